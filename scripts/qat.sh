@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine for Quillo-AR Tamsel and builds it.
+#   bash scripts/qat.sh run    install what is needed, build, and start the program
+#   bash scripts/qat.sh test   install what is needed, build, and run every test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=${1:-test}
+jobs=$(nproc)
+
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
+  libgdk-pixbuf-2.0-dev libcurl4-openssl-dev duktape-dev libfontconfig-dev libpng-dev
+  fonts-arphic-uming fonts-wqy-microhei)
+test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang-14 libclang-rt-14-dev
+  xvfb openbox xdotool x11-utils imagemagick feh faketime python3 python3-pil openssl iproute2
+  curl procps)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {  # dir, extra cmake arguments...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DQAT_WERROR=ON "$@" >"$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "$mode" in
+run)
+  install_packages "${build_packages[@]}"
+  configure_and_build build -DQAT_TESTS=OFF -DQAT_BENCH=OFF
+  exec ./build/quillo-ar-tamsel
+  ;;
+test)
+  install_packages "${build_packages[@]}" "${test_packages[@]}"
+  export QAT_SOURCE_DIR=$PWD
+
+  echo "== Unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQAT_SANITIZE=address,undefined -DQAT_BENCH=OFF
+  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    bash -c 'cd build-asan && ctest -j "$0" --output-on-failure -LE e2e' "$jobs"
+
+  echo "== Thread tests with ThreadSanitizer"
+  configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DQAT_SANITIZE=thread -DQAT_BENCH=OFF
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
+    bash -c 'cd build-tsan && ctest -j "$0" --output-on-failure -L "runtime|win|toolkit"' "$jobs"
+
+  echo "== Fuzzing the text routines"
+  CC=clang-14 CXX=clang++-14 configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=Debug \
+    -DQAT_FUZZ=ON -DQAT_TESTS=OFF -DQAT_BENCH=OFF
+  for fuzzer in build-fuzz/fuzz/fuzz_*; do
+    [ -x "$fuzzer" ] || continue
+    mkdir -p "build-fuzz/corpus/$(basename "$fuzzer")"
+    "$fuzzer" -max_total_time="${QAT_FUZZ_SECONDS:-60}" -max_len=512 -print_final_stats=1 \
+      "build-fuzz/corpus/$(basename "$fuzzer")" 2>&1 | tail -n 12
+  done
+
+  echo "== Build and run every test"
+  configure_and_build build
+  (cd build && ctest -j "$jobs" --output-on-failure)
+  ;;
+*)
+  echo "usage: $0 run|test" >&2
+  exit 2
+  ;;
+esac
