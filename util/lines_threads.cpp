@@ -6,14 +6,12 @@
 
 namespace util {
 
-std::int32_t CountLines(const Text& text) {
-  return static_cast<std::int32_t>(rt::Split(text, "\r\n").size());
-}
+// Both split the whole text anew on every call; neither keeps an index of the lines.
+std::int32_t CountLines(const Text& text) { return rt::SplitCount(text, "\r\n"); }
 
 Text NthLine(const Text& text, std::int32_t n) {
-  const TextList lines = rt::Split(text, "\r\n");
-  if (n < 1 || n > static_cast<std::int32_t>(lines.size())) return {};
-  return lines[static_cast<std::size_t>(n) - 1];
+  if (n < 1) return {};
+  return rt::SplitPiece(text, "\r\n", n);
 }
 
 std::int32_t RandomInRange(std::int32_t min, std::int32_t max) {

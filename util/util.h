@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/runtime/text.h"
 #include "platform/win/win.h"
@@ -58,5 +59,22 @@ std::int32_t ThreadState(HANDLE thread);
 // Ends the process (the calling one when no id is given) with exit code 0.
 bool TerminateProcessById(std::int32_t processId = 0);
 std::int32_t CurrentProcessId();
+
+// --- Time and waiting ---
+
+// The milliseconds since 1970-01-01 UTC by the machine's clock as decimal Text, read by a script
+// function in a script control of its own; empty when that cannot be done.
+Text CurrentTimeMillis();
+// Milliseconds in one step of a wait's interval: unit 0 milliseconds, 1 seconds, 2 minutes,
+// 3 hours, any other value that many milliseconds. With the interval omitted, unit 0 gives five
+// hours, which multiplies nothing.
+std::int32_t WaitMultiplier(std::int32_t unit, bool intervalGiven = true);
+// The due time of a wait in 100 ns units, negative counting from now: interval x multiplier x
+// -10000 in double precision, cut toward zero (and held within 64 bits). An interval of 0 or below
+// gives an absolute time long past, so such a wait ends at once.
+std::int64_t WaitDueTime(std::int32_t interval, std::int32_t multiplier);
+// Waits `interval` steps of `unit` on a timer armed once while the calling thread's messages keep
+// being dispatched; it sleeps between them. An omitted interval does not wait. Always true.
+bool WaitPumping(std::optional<std::int32_t> interval = std::nullopt, std::int32_t unit = 0);
 
 }  // namespace util

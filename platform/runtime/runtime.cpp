@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -117,7 +118,13 @@ void DoEvents() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
     if (msg.message == WM_QUIT) return;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+    // Take a message of the kind just seen: a sent message handled inside the peek may have
+    // queued WM_QUIT in the meantime, and that has to stay queued.
+    if (!PeekMessageW(&msg, nullptr, msg.message, msg.message, PM_REMOVE)) continue;
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -125,12 +132,20 @@ void DoEvents() {
 
 void Delay(int milliseconds) {
   if (milliseconds <= 0) return;
-  const DWORD start = GetTickCount();
+  // The monotonic clock in full precision: a deadline by whole ticks could end up to a
+  // millisecond short.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const DWORD self = GetCurrentThreadId();
+  win::StopCallback onStop([self] { win::InterruptWait(self); });
   for (;;) {
+    const std::uint64_t epoch = win::WaitEpoch();
     DoEvents();
-    const DWORD elapsed = GetTickCount() - start;
-    if (elapsed >= static_cast<DWORD>(milliseconds)) return;
-    win::WaitForInput(static_cast<int>(static_cast<DWORD>(milliseconds) - elapsed));
+    if (win::StopRequested()) return;
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return;
+    // Sleeps until something new reaches the queue; a WM_QUIT left queued does not wake it.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    win::WaitForNewInput(static_cast<int>(ms), epoch);
   }
 }
 

@@ -52,7 +52,8 @@ int RandomInt(int min, int max);    // from min to max, both included
 // dispatched; the pass stops before WM_QUIT and leaves it queued.
 void DoEvents();
 // Waits at least `milliseconds` (by the tick count) while the calling thread's messages keep
-// being handled; sleeps between them. 0 or less returns at once.
+// being handled; sleeps between them. 0 or less returns at once, and so does a thread that is
+// asked to stop.
 void Delay(int milliseconds);
 
 }  // namespace rt

@@ -1,8 +1,12 @@
 #include "platform/runtime/text.h"
 
 #include <iconv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <algorithm>
 
@@ -15,7 +19,11 @@ inline unsigned char Fold(unsigned char c) {
 
 bool MatchAt(std::string_view text, std::size_t i, std::string_view sought, bool ignoreCase) {
   if (sought.size() > text.size() - i) return false;
-  if (!ignoreCase) return text.compare(i, sought.size(), sought) == 0;
+  if (!ignoreCase) {
+    for (std::size_t k = 0; k < sought.size(); ++k)
+      if (text[i + k] != sought[k]) return false;
+    return true;
+  }
   for (std::size_t k = 0; k < sought.size(); ++k) {
     if (Fold(static_cast<unsigned char>(text[i + k])) != Fold(static_cast<unsigned char>(sought[k])))
       return false;
@@ -23,11 +31,65 @@ bool MatchAt(std::string_view text, std::size_t i, std::string_view sought, bool
   return true;
 }
 
+
+// The first character boundary at or after `p`, given a boundary `b` <= p. Runs of bytes below
+// 0x80 are skipped eight at a time: they hold no double-byte character.
+std::size_t AdvanceBoundary(std::string_view s, std::size_t b, std::size_t p) {
+  const char* d = s.data();
+  while (b < p) {
+    while (b + 8 <= p) {
+      std::uint64_t word;
+      std::memcpy(&word, d + b, 8);
+      if (word & 0x8080808080808080ull) break;
+      b += 8;
+    }
+    while (b < p && static_cast<unsigned char>(d[b]) < 0x80) ++b;
+    if (b < p) b += CharLen(s, b);
+  }
+  return b;
+}
+
+// The position of the first case-sensitive occurrence of `sought` (not empty) that begins at a
+// character boundary at or after the boundary `from`; npos when there is none. Eight bytes at a
+// time are skipped while they hold neither a byte of 0x80 or above nor the first sought byte.
+std::size_t NextMatch(std::string_view s, std::size_t from, std::string_view sought) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const auto first = static_cast<unsigned char>(sought[0]);
+  const std::uint64_t firstEverywhere = kOnes * first;
+  const char* d = s.data();
+  const std::size_t n = s.size();
+  std::size_t b = from;
+  while (b < n) {
+#if defined(__SSE2__)
+    const __m128i firsts = _mm_set1_epi8(static_cast<char>(first));
+    while (b + 16 <= n) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + b));
+      const int stop = _mm_movemask_epi8(chunk) | _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, firsts));
+      if (stop) {
+        b += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+        break;
+      }
+      b += 16;
+    }
+#endif
+    while (b + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, d + b, 8);
+      const std::uint64_t x = word ^ firstEverywhere;  // a zero byte where the first byte is
+      if ((word & kHighs) || ((x - kOnes) & ~x & kHighs)) break;
+      b += 8;
+    }
+    if (b >= n) break;
+    if (static_cast<unsigned char>(d[b]) == first && MatchAt(s, b, sought, false)) return b;
+    b += CharLen(s, b);
+  }
+  return std::string_view::npos;
+}
+
 // First character boundary at or after byte index `from`.
 std::size_t BoundaryAtOrAfter(std::string_view s, std::size_t from) {
-  std::size_t i = 0;
-  while (i < from && i < s.size()) i += CharLen(s, i);
-  return i;
+  return AdvanceBoundary(s, 0, std::min(from, s.size()));
 }
 
 bool IsSpaceAt(std::string_view s, std::size_t i, std::size_t len) {
@@ -55,6 +117,10 @@ int Find(std::string_view text, std::string_view sought, int start, bool ignoreC
   const std::size_t from = start <= 1 ? 0 : static_cast<std::size_t>(start) - 1;
   if (from >= text.size()) return -1;
   if (sought.empty()) return 1;
+  if (!ignoreCase) {
+    const std::size_t p = NextMatch(text, BoundaryAtOrAfter(text, from), sought);
+    return p == std::string_view::npos ? -1 : static_cast<int>(p) + 1;
+  }
   for (std::size_t i = BoundaryAtOrAfter(text, from); i < text.size(); i += CharLen(text, i)) {
     if (MatchAt(text, i, sought, ignoreCase)) return static_cast<int>(i) + 1;
   }
@@ -135,41 +201,66 @@ Text Replace(std::string_view text, std::string_view sought, std::string_view re
   Text out;
   out.reserve(text.size());
   std::size_t copied = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (MatchAt(text, i, sought, false)) {
-      out.append(text.substr(copied, i - copied));
-      out.append(replacement);
-      copied = i + sought.size();
-      while (i < copied) i += CharLen(text, i);
-    } else {
-      i += CharLen(text, i);
-    }
+  std::size_t boundary = 0;
+  for (std::size_t p; (p = NextMatch(text, boundary, sought)) != std::string_view::npos;) {
+    out.append(text.substr(copied, p - copied));
+    out.append(replacement);
+    copied = p + sought.size();
+    boundary = AdvanceBoundary(text, p, copied);
   }
-  out.append(text.substr(std::min(copied, text.size())));
+  out.append(text.substr(copied));
   return out;
 }
 
-TextList Split(std::string_view text, std::string_view delimiter) {
-  TextList pieces;
-  if (text.empty()) return pieces;
+namespace {
+
+// Calls `piece(start, length)` for each piece of the split, in order, until it returns false.
+template <class PieceFn>
+void ForEachPiece(std::string_view text, std::string_view delimiter, PieceFn piece) {
+  if (text.empty()) return;
   if (delimiter.empty()) {
-    pieces.emplace_back(text);
-    return pieces;
+    piece(std::size_t{0}, text.size());
+    return;
   }
   std::size_t pieceStart = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (MatchAt(text, i, delimiter, false)) {
-      pieces.emplace_back(text.substr(pieceStart, i - pieceStart));
-      pieceStart = i + delimiter.size();
-      while (i < pieceStart) i += CharLen(text, i);
-    } else {
-      i += CharLen(text, i);
-    }
+  std::size_t boundary = 0;
+  for (std::size_t p; (p = NextMatch(text, boundary, delimiter)) != std::string_view::npos;) {
+    if (!piece(pieceStart, p - pieceStart)) return;
+    pieceStart = p + delimiter.size();
+    boundary = AdvanceBoundary(text, p, pieceStart);
   }
-  if (pieceStart < text.size()) pieces.emplace_back(text.substr(pieceStart));
+  if (pieceStart < text.size()) piece(pieceStart, text.size() - pieceStart);
+}
+
+}  // namespace
+
+TextList Split(std::string_view text, std::string_view delimiter) {
+  TextList pieces;
+  ForEachPiece(text, delimiter, [&](std::size_t start, std::size_t length) {
+    pieces.emplace_back(text.substr(start, length));
+    return true;
+  });
   return pieces;
+}
+
+int SplitCount(std::string_view text, std::string_view delimiter) {
+  int count = 0;
+  ForEachPiece(text, delimiter, [&](std::size_t, std::size_t) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
+Text SplitPiece(std::string_view text, std::string_view delimiter, int n) {
+  Text result;
+  int index = 0;
+  ForEachPiece(text, delimiter, [&](std::size_t start, std::size_t length) {
+    if (++index < n) return true;
+    if (index == n) result.assign(text.substr(start, length));
+    return false;
+  });
+  return result;
 }
 
 namespace {
@@ -236,8 +327,9 @@ Text NumberText(std::int64_t value) { return std::to_string(value); }
 Text Spaces(int n) { return n <= 0 ? Text() : Text(static_cast<std::size_t>(n), ' '); }
 
 Text ToText(const Bytes& bytes) {
-  std::size_t n = 0;
-  while (n < bytes.size() && bytes[n] != 0) ++n;
+  const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
+  const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes.data())
+                             : bytes.size();
   return Text(reinterpret_cast<const char*>(bytes.data()), n);
 }
 

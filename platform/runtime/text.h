@@ -49,6 +49,10 @@ Text Replace(std::string_view text, std::string_view sought, std::string_view re
 // Empty text: no pieces. Empty delimiter: the whole text as one piece. Otherwise every stretch
 // before an occurrence (empty ones too), and the stretch after the last one only when not empty.
 TextList Split(std::string_view text, std::string_view delimiter);
+// The number of pieces Split gives, and a copy of piece n (from 1; empty when out of range),
+// without making the other pieces.
+int SplitCount(std::string_view text, std::string_view delimiter);
+Text SplitPiece(std::string_view text, std::string_view delimiter, int n);
 
 // Full-width GBK forms (A3A1..A3FE, and A1A1) become their one-byte forms; then leading white
 // space, an optional sign and decimal digits are read, accumulating modulo 2^32.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win/kernel_object.h"
+#include "platform/win/window.h"
 
 namespace win {
 namespace {
@@ -48,6 +49,12 @@ struct Queue {
   WindowSystemHooks hooks;
   bool hasHooks = false;
   bool ended = false;
+  // Input is new until the thread looks at its queue: what arrives after the last look, and
+  // timers that come due after it. Waits for new input are ended early by interrupts.
+  std::uint64_t arrivals = 0;
+  std::uint64_t seenArrivals = 0;
+  Clock::time_point seenAt{};
+  std::uint64_t interrupts = 0;
 };
 
 struct Window {
@@ -110,6 +117,7 @@ std::shared_ptr<Window> FindWindow(HWND hwnd) {
 
 void Wake(Queue& q) {
   // Called with q.mutex held, so a waiter cannot miss it.
+  ++q.arrivals;
   q.cv.notify_all();
   if (q.hasHooks && q.hooks.wake) q.hooks.wake();
 }
@@ -119,6 +127,18 @@ bool HasInputLocked(Queue& q, Clock::time_point now) {
   for (const Timer& t : q.timers)
     if (t.due <= now) return true;
   return false;
+}
+
+bool HasNewInputLocked(Queue& q, Clock::time_point now) {
+  if (q.arrivals != q.seenArrivals) return true;
+  for (const Timer& t : q.timers)
+    if (t.due > q.seenAt && t.due <= now) return true;
+  return false;
+}
+
+void MarkSeenLocked(Queue& q, Clock::time_point now) {
+  q.seenArrivals = q.arrivals;
+  q.seenAt = now;
 }
 
 // Milliseconds until the next timer is due, bounded by `limitMs` (-1: no limit).
@@ -234,6 +254,75 @@ bool WaitForInput(int timeoutMs) {
   return HasInputLocked(q, Clock::now());
 }
 
+std::uint64_t WaitEpoch() {
+  Queue& q = CurrentQueue();
+  std::lock_guard<std::mutex> lock(q.mutex);
+  return q.interrupts;
+}
+
+void InterruptWait(DWORD threadId) {
+  std::shared_ptr<Queue> q;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_queues.find(threadId);
+    if (it != g_queues.end()) q = it->second.lock();
+  }
+  if (!q) return;
+  std::lock_guard<std::mutex> lock(q->mutex);
+  ++q->interrupts;
+  q->cv.notify_all();
+  if (q->hasHooks && q->hooks.wake) q->hooks.wake();
+}
+
+bool WaitForNewInput(int timeoutMs, std::uint64_t epoch, bool watchInput) {
+  Queue& q = CurrentQueue();
+  std::unique_lock<std::mutex> lock(q.mutex);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    const auto now = Clock::now();
+    if (watchInput && HasNewInputLocked(q, now)) {
+      MarkSeenLocked(q, now);
+      return true;
+    }
+    if (q.interrupts != epoch) return false;
+    if (timeoutMs >= 0 && now >= deadline) return false;
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+      wait = static_cast<int>(std::clamp<long long>(ms, 1, 1 << 30));
+    }
+    if (!watchInput) {
+      if (wait < 0) {
+        q.cv.wait(lock);
+      } else {
+        q.cv.wait_for(lock, std::chrono::milliseconds(wait));
+      }
+      continue;
+    }
+    // Timers already due were seen; only those still to come bound the sleep.
+    for (const Timer& t : q.timers) {
+      if (t.due <= now) continue;
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t.due - now).count();
+      const int left = static_cast<int>(std::clamp<long long>(ms, 1, 1 << 30));
+      if (wait < 0 || left < wait) wait = left;
+    }
+    if (q.hasHooks && q.hooks.wait) {
+      auto waitHook = q.hooks.wait;
+      lock.unlock();
+      const bool event = waitHook(wait);
+      lock.lock();
+      if (event) {
+        MarkSeenLocked(q, Clock::now());
+        return true;
+      }
+    } else if (wait < 0) {
+      q.cv.wait(lock);
+    } else {
+      q.cv.wait_for(lock, std::chrono::milliseconds(wait));
+    }
+  }
+}
+
 bool RunOnWindowThread(HWND hwnd, const std::function<void()>& work) {
   bool ran = false;
   Send(hwnd, 0, 0, 0, work ? work : [] {}, &ran);
@@ -267,6 +356,17 @@ void* GetWindowData(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) { return win::FindWindow(hwnd) ? TRUE : FALSE; }
+
+// Declared with the other window functions in platform/win/window.h. The procedure is read on the
+// window's own thread, which is also the only thread that replaces it.
+WNDPROC SetWindowProcedure(HWND hwnd, WNDPROC proc) {
+  auto window = win::FindWindow(hwnd);
+  if (!window || !proc) return nullptr;
+  std::lock_guard<std::mutex> lock(win::g_mutex);
+  WNDPROC previous = window->proc;
+  window->proc = proc;
+  return previous;
+}
 
 BOOL DestroyWindow(HWND hwnd) {
   auto window = win::FindWindow(hwnd);
@@ -338,6 +438,7 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
   {
     std::lock_guard<std::mutex> lock(q.mutex);
     if (q.hasHooks) pump = q.hooks.pump;
+    win::MarkSeenLocked(q, win::Clock::now());
   }
   if (pump) pump();
   win::HandleSent(q);

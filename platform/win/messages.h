@@ -6,6 +6,7 @@
 // window system installs there (see WindowSystemHooks).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/win/win.h"
@@ -83,6 +84,19 @@ bool ThreadPumpsWindowSystem();
 // Waits until the calling thread has input (a posted or sent message, a due timer, a window system
 // event) or until `timeoutMs` passes (-1: no limit). True when input is there.
 bool WaitForInput(int timeoutMs);
+
+// Waits for input that the calling thread has not yet seen: anything posted or sent to it, or a
+// window system event, since it last looked at its queue (PeekMessageW, GetMessageW, or this
+// wait when it returned true), and timers that came due since then. Input that was seen and left
+// in the queue, such as WM_QUIT, does not end the wait. Returns false when `timeoutMs` passes
+// (-1: no limit) or when InterruptWait is called for the thread after WaitEpoch gave `epoch`;
+// without `watchInput` only those two end it.
+bool WaitForNewInput(int timeoutMs, std::uint64_t epoch, bool watchInput = true);
+std::uint64_t WaitEpoch();
+// Ends the wait for new input of thread `threadId` in progress, or the next one it starts with an
+// epoch taken before this call. Blocking calls that also watch something other than the queue use
+// it to make the waiting thread look again.
+void InterruptWait(DWORD threadId);
 
 // Calls `work` on the window's thread, as SendMessageW does; false when it was not run.
 bool RunOnWindowThread(HWND hwnd, const std::function<void()>& work);
