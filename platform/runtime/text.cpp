@@ -326,7 +326,7 @@ Text NumberText(std::int64_t value) { return std::to_string(value); }
 
 Text Spaces(int n) { return n <= 0 ? Text() : Text(static_cast<std::size_t>(n), ' '); }
 
-Text ToText(const Bytes& bytes) {
+Text ToText(std::span<const std::uint8_t> bytes) {
   const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
   const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes.data())
                              : bytes.size();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,7 +70,7 @@ Text NumberText(std::int64_t value);
 Text Spaces(int n);
 
 // The bytes up to the first zero byte, as Text.
-Text ToText(const Bytes& bytes);
+Text ToText(std::span<const std::uint8_t> bytes);
 // The bytes of the Text, without a terminating zero.
 Bytes ToBytes(std::string_view text);
 // Zero-filled Byte data of n bytes.
