@@ -1,0 +1,321 @@
+// One HTTP exchange over libcurl's multi interface, so that a read returns as soon as bytes arrive
+// and a stop request from another thread wakes the wait at once.
+#include "platform/inet/transfer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/inet/request_text.h"
+#include "platform/win/kernel_object.h"
+
+namespace inet {
+namespace {
+
+// What a hostile server sends cannot exhaust memory: a longer body or header block ends the
+// transfer.
+constexpr std::size_t kBodyCap = 64u << 20;
+constexpr std::size_t kHeaderCap = 64u << 10;
+constexpr std::size_t kUnreadLimit = 256u << 10;
+constexpr int kMaxRedirects = 10;
+constexpr long kConnectSeconds = 60;
+constexpr long kIdleSeconds = 30;
+
+// The process's cookie store: libcurl's cookie engine, shared by every request and never
+// written anywhere.
+std::mutex g_shareLocks[CURL_LOCK_DATA_LAST];
+
+void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { g_shareLocks[data].lock(); }
+void UnlockShare(CURL*, curl_lock_data data, void*) { g_shareLocks[data].unlock(); }
+
+CURLSH* CookieStore() {
+  static CURLSH* const store = [] {
+    CURLSH* share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, LockShare);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, UnlockShare);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    return share;
+  }();
+  return store;
+}
+
+bool StartsWithIgnoreCase(const std::string& text, const char* prefix) {
+  const std::size_t n = std::strlen(prefix);
+  return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
+}
+
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Lines that speak for the caller to the first host only, should a redirect lead elsewhere.
+bool IsOriginBound(const std::string& line) {
+  return StartsWithIgnoreCase(line, "Cookie:") || StartsWithIgnoreCase(line, "Authorization:") ||
+         StartsWithIgnoreCase(line, "Host:");
+}
+
+}  // namespace
+
+Transfer::Transfer(RequestSetup setup) : setup_(std::move(setup)) {}
+
+Transfer::~Transfer() {
+  EndHop();
+  if (multi_) curl_multi_cleanup(multi_);
+}
+
+bool Transfer::Start() {
+  multi_ = curl_multi_init();
+  origin_ = OriginOf(setup_.url);
+  if (!multi_ || !StartHop(setup_.url)) {
+    Finish();
+    return false;
+  }
+  RunUntil([this] { return haveFinal_; });
+  return haveFinal_ && !stop_;
+}
+
+bool Transfer::StartHop(const std::string& url) {
+  url_ = url;
+  block_.clear();
+  status_ = 0;
+  blockDone_ = false;
+  headerBytes_ = 0;
+  redirectTo_.clear();
+
+  easy_ = curl_easy_init();
+  if (!easy_) return false;
+  CURL* e = easy_;
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kIdleSeconds);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::HeaderCallback);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::BodyCallback);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+
+  // Only the proxy of the request's own list; no setting of the environment takes part.
+  const std::string& proxy = IsHttps(url) ? setup_.httpsProxy : setup_.httpProxy;
+  curl_easy_setopt(e, CURLOPT_PROXY, proxy.empty() ? "" : ("http://" + proxy).c_str());
+  curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  const char* certFile = std::getenv("SSL_CERT_FILE");
+  const char* certDir = std::getenv("SSL_CERT_DIR");
+  const bool haveFile = certFile && *certFile;
+  const bool haveDir = certDir && *certDir;
+  if (haveFile || haveDir) {
+    curl_easy_setopt(e, CURLOPT_CAINFO, haveFile ? certFile : nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, haveDir ? certDir : nullptr);
+  }
+
+  if (!setup_.noCookies) {
+    curl_easy_setopt(e, CURLOPT_SHARE, CookieStore());
+    curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // the engine on, reading no file
+  }
+
+  // The caller's lines as they stand; libcurl's own Accept, Expect and Content-Type are
+  // suppressed unless the caller gave them.
+  const bool sameOrigin = OriginOf(url) == origin_;
+  curl_slist_free_all(headerList_);
+  headerList_ = nullptr;
+  for (const std::string& line : setup_.headerLines) {
+    if (!sameOrigin && IsOriginBound(line)) continue;
+    headerList_ = curl_slist_append(headerList_, CurlHeaderLine(line).c_str());
+  }
+  for (const char* name : {"Accept", "Expect", "Content-Type"}) {
+    if (!HasHeader(setup_.headerLines, name)) {
+      headerList_ = curl_slist_append(headerList_, (std::string(name) + ":").c_str());
+    }
+  }
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_);
+  if (!setup_.agent.empty() && !HasHeader(setup_.headerLines, "User-Agent")) {
+    curl_easy_setopt(e, CURLOPT_USERAGENT, setup_.agent.c_str());
+  }
+
+  const std::string& verb = setup_.verb;
+  if (verb == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else if (setup_.hasBody || verb == "POST") {
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, setup_.body.data());
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(setup_.body.size()));
+    if (verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
+  } else if (verb != "GET") {
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
+  }
+
+  return curl_multi_add_handle(multi_, e) == CURLM_OK;
+}
+
+void Transfer::EndHop() {
+  if (easy_) {
+    curl_multi_remove_handle(multi_, easy_);
+    curl_easy_cleanup(easy_);
+    easy_ = nullptr;
+  }
+  curl_slist_free_all(headerList_);
+  headerList_ = nullptr;
+}
+
+void Transfer::Finish() {
+  done_ = true;
+  paused_ = false;
+  EndHop();
+}
+
+void Transfer::RunUntil(const std::function<bool()>& ready) {
+  if (done_) return;
+  // KillThread on this thread wakes the wait below; the transfer then ends where it stands.
+  win::StopCallback onStop([this] {
+    stop_ = true;
+    curl_multi_wakeup(multi_);
+  });
+  while (!done_ && !ready()) {
+    if (stop_) break;
+    int running = 0;
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+      Finish();
+      return;
+    }
+    CollectFinishedHops();
+    if (done_ || ready() || stop_) break;
+    if (curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      Finish();
+      return;
+    }
+  }
+  if (stop_) {
+    Finish();
+    pending_.clear();
+    readPos_ = 0;
+  }
+}
+
+void Transfer::CollectFinishedHops() {
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    if (message->msg != CURLMSG_DONE || message->easy_handle != easy_) continue;
+    // A redirect that is followed ends its hop early (its body is not wanted); every other end
+    // of a hop ends the transfer, leaving what was received readable.
+    const std::string next = redirectTo_;
+    EndHop();
+    if (next.empty()) {
+      Finish();
+      return;
+    }
+    ++redirects_;
+    if (status_ == 303 || ((status_ == 301 || status_ == 302) && setup_.verb == "POST")) {
+      // As browsers do: the request that follows these is a GET without a body.
+      setup_.verb = setup_.verb == "HEAD" ? "HEAD" : "GET";
+      setup_.hasBody = false;
+      setup_.body.clear();
+    }
+    if (!StartHop(next)) {
+      Finish();
+      return;
+    }
+  }
+}
+
+size_t Transfer::HeaderCallback(char* data, size_t size, size_t count, void* self) {
+  return static_cast<Transfer*>(self)->OnHeader(data, size * count);
+}
+
+size_t Transfer::BodyCallback(char* data, size_t size, size_t count, void* self) {
+  return static_cast<Transfer*>(self)->OnBody(data, size * count);
+}
+
+size_t Transfer::OnHeader(const char* data, size_t size) {
+  headerBytes_ += size;
+  if (headerBytes_ > kHeaderCap) return 0;  // ends the transfer
+  std::string line(data, size);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.compare(0, 5, "HTTP/") == 0) {
+    // A status line starts a new block: an interim (1xx) response's block is dropped.
+    block_.assign(1, line);
+    status_ = std::strtol(line.c_str() + line.find(' ') + 1, nullptr, 10);
+    blockDone_ = false;
+  } else if (blockDone_ || block_.empty()) {
+    // Trailers after a chunked body are not part of the header block.
+  } else if (line.empty()) {
+    if (status_ >= 200) {
+      blockDone_ = true;
+      EndOfHeaderBlock();
+    }
+  } else {
+    block_.push_back(line);
+  }
+  return size;
+}
+
+void Transfer::EndOfHeaderBlock() {
+  std::string location;
+  for (const std::string& line : block_) {
+    if (StartsWithIgnoreCase(line, "Location:")) location = line.substr(9);
+  }
+  location.erase(0, location.find_first_not_of(" \t"));
+  location.erase(location.find_last_not_of(" \t") + 1);
+  if (IsRedirect(status_) && !location.empty() && !setup_.noRedirect &&
+      redirects_ < kMaxRedirects) {
+    const std::string target = ResolveRedirect(url_, location);
+    // Never from https down to http; from http up to https only when the request allows it.
+    const bool allowed = !target.empty() && (IsHttps(target) ? (IsHttps(url_) || setup_.redirectToHttps)
+                                                             : !IsHttps(url_));
+    if (allowed) {
+      redirectTo_ = target;
+      return;
+    }
+  }
+  finalBlock_ = block_;
+  haveFinal_ = true;
+}
+
+size_t Transfer::OnBody(const char* data, size_t size) {
+  if (!redirectTo_.empty() || !haveFinal_) return 0;  // a followed redirect's body: not wanted
+  if (pending_.size() - readPos_ >= kUnreadLimit) {
+    paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  const std::size_t take = std::min(size, kBodyCap - bodyBytes_);
+  pending_.append(data, take);
+  bodyBytes_ += take;
+  return take;  // short of `size` past the cap, which ends the transfer
+}
+
+std::size_t Transfer::Read(char* buffer, std::size_t size) {
+  if (win::StopRequested()) {
+    stop_ = true;
+    Finish();
+    return 0;
+  }
+  if (readPos_ == pending_.size()) {
+    pending_.clear();
+    readPos_ = 0;
+    if (paused_ && !done_) {
+      paused_ = false;
+      curl_easy_pause(easy_, CURLPAUSE_CONT);
+    }
+    RunUntil([this] { return readPos_ < pending_.size(); });
+  }
+  const std::size_t n = std::min(size, pending_.size() - readPos_);
+  if (n > 0) std::memcpy(buffer, pending_.data() + readPos_, n);
+  readPos_ += n;
+  return n;
+}
+
+bool Transfer::HeaderLines(std::vector<std::string>* lines) const {
+  if (!haveFinal_) return false;
+  *lines = finalBlock_;
+  return true;
+}
+
+}  // namespace inet
