@@ -30,8 +30,7 @@ void MeasureWait(benchmark::State& state, Wait wait) {
     wait();
     cpu += ThreadCpuMs() - before;
   }
-  state.counters["cpu_ms"] =
-      benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 void BM_WaitPumping1000ms(benchmark::State& state) {

@@ -16,9 +16,9 @@ namespace rt {
 struct Variant {
   enum class Type { Empty, Number, Text, Boolean };
   Type type = Type::Empty;
-  double number = 0;  // Number
-  Text text;          // Text
-  bool truth = false; // Boolean
+  double number = 0;   // Number
+  Text text;           // Text
+  bool truth = false;  // Boolean
 };
 
 // The standard conversion of a variant to Text. A number is written with up to 15 significant

@@ -15,8 +15,8 @@ namespace script {
 struct Value {
   enum class Kind { Empty, Number, String, Boolean };
   Kind kind = Kind::Empty;
-  double number = 0;   // Number; Boolean as 1 or 0
-  std::string text;    // String
+  double number = 0;  // Number; Boolean as 1 or 0
+  std::string text;   // String
 };
 
 // One control, with an engine of its own that lives exactly as long as the control. A control is

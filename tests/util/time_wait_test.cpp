@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/runtime/runtime.h"
 #include "platform/win/com.h"
 #include "platform/win/messages.h"
 #include "util/util.h"
@@ -175,6 +177,25 @@ TEST(WaitPumping, OnAWorkerWithoutWindowsItIsAPlainWait) {
   worker.join();
   EXPECT_GE(took, 200);
   EXPECT_LT(took, 1500);
+}
+
+TEST(WaitPumping, AThreadAskedToStopStopsWaiting) {
+  static std::atomic<double> took{0};
+  HANDLE thread = nullptr;
+  ASSERT_TRUE(rt::StartThread(
+      [](void*) {
+        const auto start = Clock::now();
+        util::WaitPumping(10, 1);
+        took = MsSince(start);
+      },
+      nullptr, &thread));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  rt::KillThread(thread);
+  for (int i = 0; i < 500 && took.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GT(took.load(), 0);
+  EXPECT_LT(took.load(), 3000);
+  CloseHandle(thread);
 }
 
 }  // namespace
