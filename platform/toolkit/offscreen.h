@@ -33,8 +33,12 @@ void Key(HWND window, int virtualKey, bool shift = false, bool control = false, 
 
 // Whether a left press at the point would move the window (drag by background).
 bool WouldDrag(HWND window, int x, int y);
-// Runs the calling thread's pending messages and due timers (paints, transitions) once.
+// One pass over the calling thread's pending messages and due timers (paints, transitions).
 void Pump();
+// Advances every running transition of the host by one tick, as its timer would.
+void StepTransitions(HWND window);
+// Shows the tooltip of the element under the pointer at once, as the hover delay would.
+void ShowPendingTooltip(HWND window);
 // The text of the tooltip shown now (UTF-8), empty when none is shown.
 std::string TooltipText(HWND window);
 

@@ -1,0 +1,117 @@
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/window.h"
+#include "platform/runtime/window/sdl_window.h"
+#include "platform/win/com.h"
+#include "platform/win/window.h"
+
+namespace rt {
+namespace {
+
+// Main thread only.
+HWND g_startup = nullptr;
+int g_startupWidth = 0;
+int g_liveWindows = 0;
+bool g_onScreen = false;
+void (*g_onDestroy)() = nullptr;
+
+LRESULT StartupWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+  switch (msg) {
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      if (g_onDestroy) g_onDestroy();
+      if (g_onScreen) detail::DestroySdlWindow(hwnd);
+      win::SetWindowSurface(hwnd, nullptr);
+      if (hwnd == g_startup) g_startup = nullptr;
+      // The loop may be waiting inside the window system's pump; the quit message ends it.
+      if (--g_liveWindows == 0) PostQuitMessage(0);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// The runtime's message filter: Esc alone closes the window at once and goes no further.
+win::InputFilter EscFilter(bool escCloses) {
+  return [escCloses](HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
+    if (!escCloses || msg != WM_KEYDOWN || wParam != static_cast<WPARAM>(VK_ESCAPE)) return false;
+    if ((GetKeyState(VK_SHIFT) | GetKeyState(VK_CONTROL) | GetKeyState(VK_MENU)) & 0x8000)
+      return false;
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    return true;
+  };
+}
+
+}  // namespace
+
+void StartRuntime() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n > 0) {
+    std::string folder(path, static_cast<std::size_t>(n));
+    folder.erase(folder.find_last_of('/') + 1);
+    if (chdir(folder.c_str()) != 0) {
+      // The program reads no files of its own; another current directory does no harm.
+    }
+  }
+  CoInitialize(nullptr);
+}
+
+void CreateStartupWindow(const WindowTemplate& t) {
+  HWND hwnd = CreateWindowForThread(StartupWindowProc, nullptr);
+  if (t.offscreen) {
+    win::SetWindowSurface(hwnd, win::MakeOffscreenSurface(t.width, t.height));
+  } else {
+    if (!detail::OpenDisplay()) {
+      DestroyWindow(hwnd);
+      FatalError(kStartupWindowFailed);
+    }
+    SetFatalReportBox(detail::ShowReportBox);
+    int screenW = 0, screenH = 0;
+    detail::ScreenSize(&screenW, &screenH);
+    // Centred on the primary screen, each quotient truncated toward zero.
+    const int x = (screenW - t.width) / 2, y = (screenH - t.height) / 2;
+    auto surface = detail::CreateSdlWindow(hwnd, GbkToUtf8(t.title), x, y, t.width, t.height, t.icon48);
+    if (!surface) {
+      DestroyWindow(hwnd);
+      FatalError(kStartupWindowFailed);
+    }
+    win::SetWindowSurface(hwnd, surface);
+    g_onScreen = true;
+  }
+  g_startup = hwnd;
+  g_startupWidth = t.width;
+  g_onDestroy = t.onDestroy;
+  ++g_liveWindows;
+  win::SetInputFilter(hwnd, EscFilter(t.escCloses));
+  if (t.onCreate) t.onCreate();
+  // Shown only now, so that it is first seen with everything the creation event put on it.
+  if (IsWindow(hwnd)) ShowWindow(hwnd, SW_SHOW);
+}
+
+HWND StartupWindow() { return g_startup; }
+
+int StartupWindowWidth() { return g_startup ? g_startupWidth : 0; }
+
+void SetStartupWindowVisible(bool visible) {
+  if (g_startup) ShowWindow(g_startup, visible ? SW_SHOW : SW_HIDE);
+}
+
+int RunMessageLoop() {
+  MSG msg;
+  while (g_liveWindows > 0 && GetMessageW(&msg, nullptr, 0, 0)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  // Workers still waiting for this thread give up instead of waiting for ever.
+  win::EndMessageQueue();
+  return 0;
+}
+
+}  // namespace rt

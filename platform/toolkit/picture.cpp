@@ -1,0 +1,187 @@
+#include "platform/toolkit/picture.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstring>
+
+// The frame iterator of an animation is only offered with GTimeVal, which GLib deprecates.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace tk::detail {
+namespace {
+
+// An animation keeps every frame decoded; past this many pixels in all, only its first is kept.
+constexpr std::int64_t kMaxAnimationPixels = 64'000'000;
+constexpr std::size_t kMaxGifFrames = 4096;
+
+bool SizeAllowed(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height <= kMaxPicturePixels;
+}
+
+struct SizeGuard {
+  bool refused = false;
+};
+
+// Runs once the decoder knows the size and before it has allocated the pixels: an asked-for size
+// of 0 by 0 makes it give up at once.
+void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  if (SizeAllowed(width, height)) return;
+  static_cast<SizeGuard*>(data)->refused = true;
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+cairo_surface_t* SurfaceFromPixbuf(const GdkPixbuf* pixbuf) {
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_surface_flush(surface);
+  const guint8* src = gdk_pixbuf_read_pixels(pixbuf);
+  const int srcStride = gdk_pixbuf_get_rowstride(pixbuf);
+  unsigned char* dst = cairo_image_surface_get_data(surface);
+  const int dstStride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    const guint8* s = src + static_cast<std::ptrdiff_t>(y) * srcStride;
+    auto* d = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+    for (int x = 0; x < width; ++x, s += channels) {
+      const unsigned a = alpha ? s[3] : 255;
+      const unsigned r = (s[0] * a + 127) / 255, g = (s[1] * a + 127) / 255,
+                     b = (s[2] * a + 127) / 255;
+      d[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+Picture::~Picture() {
+  for (PictureFrame& frame : frames_) cairo_surface_destroy(frame.surface);
+}
+
+std::vector<int> GifFrameDelays(std::span<const std::uint8_t> bytes) {
+  std::vector<int> delays;
+  const std::size_t n = bytes.size();
+  const std::uint8_t* b = bytes.data();
+  if (n < 13 || std::memcmp(b, "GIF8", 4) != 0) return delays;
+  std::size_t pos = 13;
+  if (b[10] & 0x80) pos += 3u << ((b[10] & 7) + 1);
+  // Skips a chain of data sub-blocks; false when the data ends first.
+  auto skipSubBlocks = [&] {
+    while (pos < n) {
+      const std::size_t size = b[pos++];
+      if (size == 0) return true;
+      pos += size;
+    }
+    return false;
+  };
+  int pendingDelay = 0;
+  while (pos < n && delays.size() < kMaxGifFrames) {
+    const std::uint8_t introducer = b[pos++];
+    if (introducer == 0x3B) break;  // trailer
+    if (introducer == 0x21) {       // extension
+      if (pos >= n) break;
+      const std::uint8_t label = b[pos++];
+      if (label == 0xF9 && pos + 5 <= n && b[pos] >= 4) pendingDelay = Le16(b + pos + 2);
+      if (!skipSubBlocks()) break;
+    } else if (introducer == 0x2C) {  // image descriptor
+      if (pos + 9 > n) break;
+      const std::uint8_t packed = b[pos + 8];
+      pos += 9;
+      if (packed & 0x80) pos += 3u << ((packed & 7) + 1);
+      pos += 1;  // the LZW code size
+      if (pos > n) break;
+      delays.push_back(pendingDelay);
+      pendingDelay = 0;
+      if (!skipSubBlocks()) break;
+    } else {
+      break;
+    }
+  }
+  return delays;
+}
+
+std::shared_ptr<const Picture> Picture::Decode(std::span<const std::uint8_t> bytes,
+                                               bool repairZeroDelays) {
+  if (bytes.empty()) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  SizeGuard guard;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &guard);
+  bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+  std::shared_ptr<Picture> picture;
+  GdkPixbufAnimation* animation = ok && !guard.refused ? gdk_pixbuf_loader_get_animation(loader)
+                                                       : nullptr;
+  if (animation) {
+    const int width = gdk_pixbuf_animation_get_width(animation);
+    const int height = gdk_pixbuf_animation_get_height(animation);
+    picture = std::make_shared<Picture>();
+    picture->width_ = width;
+    picture->height_ = height;
+    std::vector<int> delays;
+    if (!gdk_pixbuf_animation_is_static_image(animation)) delays = GifFrameDelays(bytes);
+    const std::int64_t total = static_cast<std::int64_t>(delays.size()) * width * height;
+    if (delays.size() > 1 && SizeAllowed(width, height) && total <= kMaxAnimationPixels) {
+      GTimeVal time{0, 0};
+      GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &time);
+      for (int stored : delays) {
+        GdkPixbuf* frame = gdk_pixbuf_animation_iter_get_pixbuf(iter);
+        cairo_surface_t* surface = frame ? SurfaceFromPixbuf(frame) : nullptr;
+        if (!surface) break;
+        const int delay = stored == 0 && repairZeroDelays ? 100 : stored * 10;
+        picture->frames_.push_back(PictureFrame{surface, delay});
+        const int step = gdk_pixbuf_animation_iter_get_delay_time(iter);
+        if (step < 0) break;
+        g_time_val_add(&time, static_cast<glong>(step) * 1000);
+        gdk_pixbuf_animation_iter_advance(iter, &time);
+      }
+      g_object_unref(iter);
+    }
+    if (picture->frames_.empty()) {
+      GdkPixbuf* still = gdk_pixbuf_animation_get_static_image(animation);
+      cairo_surface_t* surface = still ? SurfaceFromPixbuf(still) : nullptr;
+      if (surface) picture->frames_.push_back(PictureFrame{surface, 0});
+    }
+    if (picture->frames_.empty()) picture.reset();
+  }
+  g_object_unref(loader);
+  return picture;
+}
+
+std::shared_ptr<const Picture> Picture::FromArgb(const std::uint32_t* pixels, int width,
+                                                 int height) {
+  if (!pixels || !SizeAllowed(width, height)) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_flush(surface);
+  unsigned char* dst = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    auto* d = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+      const unsigned a = p >> 24;
+      const unsigned r = (((p >> 16) & 0xFF) * a + 127) / 255;
+      const unsigned g = (((p >> 8) & 0xFF) * a + 127) / 255;
+      const unsigned b = ((p & 0xFF) * a + 127) / 255;
+      d[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  auto picture = std::make_shared<Picture>();
+  picture->width_ = width;
+  picture->height_ = height;
+  picture->frames_.push_back(PictureFrame{surface, 0});
+  return picture;
+}
+
+}  // namespace tk::detail
