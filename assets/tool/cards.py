@@ -79,13 +79,12 @@ def _figure(scale):
 
 
 def corner_figure(halo):
-    """125 x 150: the lucky child with a 福 sign, on a soft gold glow of `halo` pixels."""
+    """125 x 150: the lucky child with a 福 sign, on a soft gold glow reaching `halo` pixels."""
     fig = _figure(4).resize((125, 150), Image.Resampling.BOX)
     fu = draw.fit_text_mask("福", "kai", 26, 26)
     draw.paste_centred(fig, LIGHT_GOLD, fu, 62.5, 116.5)
     silhouette = fig.getchannel("A").point(lambda v: 255 if v else 0)
-    spread = silhouette.filter(ImageFilter.MaxFilter(2 * halo + 1)) if halo > 0 else silhouette
-    soft = spread.filter(ImageFilter.GaussianBlur(1.5)).point(lambda v: v * 110 // 255)
+    soft = silhouette.filter(ImageFilter.GaussianBlur(halo)).point(lambda v: v * 110 // 255)
     img = Image.new("RGBA", fig.size, (0, 0, 0, 0))
     draw.fill(img, soft, (255, 214, 120))
     img.alpha_composite(fig)
@@ -200,7 +199,7 @@ def open_button(state, halo):
     r = {"normal": 34, "hover": 34, "pressed": 32.5}[state]
     c = 40
     reach = draw.ellipse_mask((s, s), [c - r - halo, c - r - halo, c + r + halo, c + r + halo])
-    glow_colour = {"normal": (120, 10, 20, 90), "hover": (255, 214, 110, 150),
+    glow_colour = {"normal": (150, 40, 30, 70), "hover": (255, 214, 110, 150),
                    "pressed": (90, 6, 16, 110)}[state]
     draw.fill(img, reach.filter(ImageFilter.GaussianBlur(1.2)).point(lambda v: v if v > 3 else 0),
               glow_colour)
@@ -212,7 +211,7 @@ def open_button(state, halo):
     draw.fill(img, draw.outline(coin, 2), DARK_GOLD)
     rim = draw.ellipse_mask((s, s), [c - r + 5, c - r + 5, c + r - 5, c + r - 5])
     draw.fill(img, draw.outline(rim, 1), (200, 140, 40))
-    kai = draw.fit_text_mask("開", "kai", 36, 36)
+    kai = draw.fit_text_mask("開", "kai", 36, 36, stroke=1)
     off = 1 if state == "pressed" else 0
     draw.paste_centred(img, (120, 10, 20), kai, c + off, c + off + 1)
     return img

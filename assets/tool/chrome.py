@@ -116,12 +116,15 @@ def _glyph_picture(bg, fg, mask, levels):
     return img, palette
 
 
-def close_buttons():
-    """The close button in its three states: a plain cross, then white on red when hovered."""
-    normal_mask = _cross(BUTTON, 4.6, 1.55)
+def close_buttons(arm=4.6):
+    """The close button in its three states: a plain cross, then white on red when hovered.
+
+    `arm` is half the cross's width; it sets how much of the normal picture is clear.
+    """
+    normal_mask = _cross(BUTTON, arm, 1.55)
     normal = _glyph_picture(None, GLYPH, normal_mask, 16)
     hover = _glyph_picture((214, 44, 52), (255, 255, 255), normal_mask, 16)
-    pressed_mask = _cross(BUTTON, 4.6, 1.55, offset=(0.5, 0.5))
+    pressed_mask = _cross(BUTTON, arm, 1.55, offset=(0.5, 0.5))
     pressed = _glyph_picture((158, 18, 32), (255, 226, 226), pressed_mask, 16)
     return {"close_normal": normal, "close_hover": hover, "close_pressed": pressed}
 

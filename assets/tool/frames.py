@@ -14,6 +14,7 @@ from PIL import Image
 
 W, H = 225, 300
 INSET, RADIUS = 16, 36
+GLOW = 11.0                    # reach of the glow beyond the card shape
 ANCHOR = (194, 26)             # where the last fragment stays
 # Wanted shares of fully transparent pixels, frame_01 to frame_18.
 SHARES = [11, 11, 17, 29, 41, 53, 63, 72, 80, 85, 88, 91, 94, 95, 97, 98, 99, 99]
@@ -57,7 +58,7 @@ def _shards(rng):
 
 def _base_picture():
     """frame_01's colour and alpha per pixel: a white core, warmer towards its glowing rim."""
-    glow = 13.0
+    glow = GLOW
     colour, alpha, dist = [], [], []
     for y in range(H):
         for x in range(W):
@@ -93,13 +94,14 @@ def make_frames(seed=18):
             order.append(-1e9)
             continue
         shrink = min(edge[i], 7.0) / 7.0
-        rim = max(dist[i], 0) / 13.0
+        rim = max(dist[i], 0) / GLOW
         order.append(moment[shard[i]] + 0.12 * shrink - 0.05 * rim)
     ranked = sorted(order)
+    whole = alpha.count(0)      # frame_01 and frame_02 keep the whole glowing shape
     frames = []
     for n, (share, fade) in enumerate(zip(SHARES, FADE)):
         # Keep exactly the wanted number of pixels out (ties at the threshold are kept in).
-        cut = int(round(W * H * share / 100))
+        cut = whole if n < 2 else max(whole, int(round(W * H * share / 100)))
         threshold = ranked[cut - 1] if cut > 0 else -1e9
         span = 0.05
         img = Image.new("RGBA", (W, H))

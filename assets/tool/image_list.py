@@ -26,7 +26,8 @@ def picture_numbers(rng, count):
     return sorted(numbers, key=lambda _: rng.random())
 
 
-def make_list(host, seed=2021):
+def make_list(host, seed=2217):
+    """The list as bytes; the fixed seed makes every run give the same list."""
     rng = random.Random(seed)
     numbers = picture_numbers(rng, DISTINCT_JPG + DISTINCT_PNG)
     extensions = [".jpg"] * DISTINCT_JPG + [".png"] * DISTINCT_PNG

@@ -52,13 +52,15 @@ def tuned(make, target, candidates):
 def pictures():
     out = {}
     out["window_background"] = truecolour(chrome.window_background())
-    for name, (img, palette) in chrome.close_buttons().items():
+    arm, _ = draw.best_parameter(lambda a: chrome.close_buttons(a)["close_normal"][0],
+                                 pngio.transparent_share, 0.92, [x / 10 for x in range(36, 50)])
+    for name, (img, palette) in chrome.close_buttons(arm).items():
         out[name] = indexed(img, 4, palette_rgba=palette)
     for name, (img, palette) in chrome.minimise_buttons().items():
         out[name] = indexed(img, 2, with_trns=(name == "minimise_normal"), palette_rgba=palette)
     out["body_background"] = truecolour(chrome.body_background())
     out["initial_photo"] = truecolour(cards.initial_photo())
-    out["corner_figure"] = truecolour(tuned(cards.corner_figure, 31, range(0, 14)))
+    out["corner_figure"] = truecolour(tuned(cards.corner_figure, 31, [x / 10 for x in range(15, 40)]))
     out["card_closed"] = indexed(cards.card_closed(), 8)
     out["card_opened"] = truecolour(cards.card_opened())
     for state in ("normal", "hover", "pressed"):

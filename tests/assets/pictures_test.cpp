@@ -140,6 +140,23 @@ TEST(Pictures, FrameSeriesComesApartAndFadesAtTheEnd) {
   }
 }
 
+// The card overlay keeps frame_18 after the animation, and its fragment must sit near the upper
+// right corner, where it shows just above the fortune card's corner.
+TEST(Pictures, LastFrameKeepsOnlyAFragmentNearTheUpperRightCorner) {
+  PngFacts f = Read(assets::frame_18);
+  ASSERT_EQ(f.rgba.size(), 225u * 300 * 4);
+  std::size_t seen = 0;
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      if (f.rgba[(static_cast<std::size_t>(y) * f.width + x) * 4 + 3] == 0) continue;
+      ++seen;
+      EXPECT_GE(x, f.width / 2) << "at " << x << "," << y;
+      EXPECT_LT(y, f.height / 4) << "at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(seen, 0u);
+}
+
 TEST(Pictures, TheTwoCardsDiffer) {
   rt::Bytes closed = assets::ToBytes(assets::card_closed);
   rt::Bytes opened = assets::ToBytes(assets::card_opened);
