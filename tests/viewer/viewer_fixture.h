@@ -1,0 +1,53 @@
+// The viewer's main window built on an offscreen start-up window, with the helpers its tests share:
+// rendering, the embedded pictures decoded for comparison, and pumping the main thread's messages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "assets/assets.h"
+#include "platform/toolkit/offscreen.h"
+#include "viewer/viewer.h"
+
+namespace viewer_test {
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+// A decoded embedded picture, straight RGBA.
+class DecodedPicture {
+ public:
+  explicit DecodedPicture(const assets::Asset& asset);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Rgba At(int x, int y) const;
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<std::uint8_t> rgba_;
+};
+
+// An ARGB pixel of a rendered frame as straight RGBA.
+Rgba Unpremultiply(std::uint32_t argb);
+// True when two colours differ by at most `tolerance` in each channel.
+bool Near(const Rgba& a, const Rgba& b, int tolerance);
+std::ostream& operator<<(std::ostream& out, const Rgba& c);
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  HWND window() const;
+  tk::offscreen::Frame Render() const { return tk::offscreen::Render(window()); }
+  // Runs the main thread's messages for `ms` milliseconds, or until `done` answers true.
+  void PumpFor(int ms, const std::function<bool()>& done = {}) const;
+};
+
+// The box (left, top, right, bottom; right and bottom exclusive) of the pixels that differ between
+// two frames; all zero when none differ.
+tk::Rect DiffBox(const tk::offscreen::Frame& a, const tk::offscreen::Frame& b);
+
+}  // namespace viewer_test
