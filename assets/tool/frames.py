@@ -10,10 +10,11 @@ the share can only grow from frame to frame.
 import math
 import random
 
-from PIL import Image
+from PIL import Image, ImageFilter
 
 W, H = 225, 300
 INSET, RADIUS = 16, 36
+HALO = 2.5                     # blur radius of the glow round the burning pieces
 GLOW = 11.0                    # reach of the glow beyond the card shape
 ANCHOR = (194, 26)             # where the last fragment stays
 # Wanted shares of fully transparent pixels, frame_01 to frame_18.
@@ -100,29 +101,66 @@ def make_frames(seed=18):
     whole = alpha.count(0)      # frame_01 and frame_02 keep the whole glowing shape
     frames = []
     for n, (share, fade) in enumerate(zip(SHARES, FADE)):
-        # Keep exactly the wanted number of pixels out (ties at the threshold are kept in).
-        cut = whole if n < 2 else max(whole, int(round(W * H * share / 100)))
-        threshold = ranked[cut - 1] if cut > 0 else -1e9
-        span = 0.05
-        img = Image.new("RGBA", (W, H))
-        px = []
-        for i in range(W * H):
-            o = order[i]
-            if o <= threshold or alpha[i] == 0:
-                px.append((0, 0, 0, 0))
-                continue
-            r, g, b = colour[i]
-            a = alpha[i]
-            if n == 1 and edge[i] < 0.9 and dist[i] < 0:
-                r, g, b = 250, 196, 96            # the first cracks
-            heat = (o - threshold) / span if n >= 2 else 2.0
-            if heat < 1.0:
-                # Pixels about to go out burn gold and thin out.
-                r, g, b = 255, int(196 + 40 * heat), int(90 + 100 * heat)
-                a = a * (0.45 + 0.55 * heat)
-            a = int(a * fade)
-            a = max(1, min(a, 254 if n >= 14 else 255))
-            px.append((r, g, b, a))
-        img.putdata(px)
-        frames.append(img)
+        if n < 2:
+            threshold, halo = -1e9, None
+        else:
+            threshold, halo = _cut_with_halo(order, ranked, whole, share)
+        frames.append(_frame(n, fade, threshold, halo, order, colour, alpha, dist, edge))
     return frames
+
+
+def _alive(order, threshold):
+    mask = Image.new("L", (W, H))
+    mask.putdata([255 if o > threshold else 0 for o in order])
+    return mask
+
+
+def _halo(mask):
+    """The soft glow round the pieces still burning; only values of 6 and more are drawn."""
+    return mask.filter(ImageFilter.GaussianBlur(HALO)).point(lambda v: v if v >= 6 else 0)
+
+
+def _cut_with_halo(order, ranked, whole, share):
+    """The threshold at which the pieces left and their glow leave `share` percent clear.
+
+    Fewer pieces mean less glow, so the clear share grows with the number of pixels cut and a
+    bisection finds the cut.
+    """
+    target = W * H * share / 100
+    lo, hi = whole, W * H - 1
+    while lo < hi:
+        mid = (lo + hi) // 2
+        halo = _halo(_alive(order, ranked[mid - 1]))
+        if halo.histogram()[0] < target:
+            lo = mid + 1
+        else:
+            hi = mid
+    threshold = ranked[lo - 1]
+    return threshold, _halo(_alive(order, threshold))
+
+
+def _frame(n, fade, threshold, halo, order, colour, alpha, dist, edge):
+    span = 0.05
+    glow_around = list(halo.getdata()) if halo else None
+    cap = 254 if n >= 14 else 255
+    px = []
+    for i in range(W * H):
+        o = order[i]
+        if o <= threshold or alpha[i] == 0:
+            g = glow_around[i] if glow_around else 0
+            px.append((255, 222, 140, max(1, int(g * 0.7 * fade))) if g else (0, 0, 0, 0))
+            continue
+        r, g, b = colour[i]
+        a = alpha[i]
+        if n == 1 and edge[i] < 0.9 and dist[i] < 0:
+            r, g, b = 250, 196, 96            # the first cracks
+        heat = (o - threshold) / span if n >= 2 else 2.0
+        if heat < 1.0:
+            # Pixels about to go out burn gold and thin out.
+            r, g, b = 255, int(206 + 40 * heat), int(110 + 100 * heat)
+            a = a * (0.55 + 0.45 * heat)
+        a = max(1, min(int(a * fade), cap))
+        px.append((r, g, b, a))
+    img = Image.new("RGBA", (W, H))
+    img.putdata(px)
+    return img
