@@ -90,8 +90,11 @@ class Program:
 
     def __init__(self, session, prefix=(), env=None):
         self.session = session
-        self.proc = subprocess.Popen(list(prefix) + [PROGRAM], env=dict(session.env, **(env or {})),
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.output_path = os.path.join(session.tmp, f"program-{time.monotonic_ns()}.log")
+        with open(self.output_path, "wb") as output:
+            self.proc = subprocess.Popen(list(prefix) + [PROGRAM],
+                                         env=dict(session.env, **(env or {})),
+                                         stdout=output, stderr=subprocess.STDOUT)
         self.window = None
 
     def wait_for_window(self, timeout=15):
