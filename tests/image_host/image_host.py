@@ -76,7 +76,11 @@ def huge_png():
 
 
 def big_jpeg():
-    from PIL import Image, ImageDraw
+    """A 2000 x 2000 JPEG, drawn at start; without PIL there is none and big-jpeg answers 500."""
+    try:
+        from PIL import Image, ImageDraw
+    except ImportError:
+        return None
     img = Image.new("RGB", (2000, 2000), (200, 16, 46))
     d = ImageDraw.Draw(img)
     for i in range(0, 2000, 100):
@@ -247,6 +251,8 @@ class Handler(socketserver.BaseRequestHandler):
             port = self.host.http_port or self.server.server_address[1]
             location = "http://%s:%d%s" % (name, port, path)
             self.sock.sendall(self.send("302 Found", "text/html", b"", ["Location: " + location]))
+        elif mode == "big-jpeg" and self.host.jpeg is None:
+            self.sock.sendall(self.send("500 Internal Server Error", "text/plain", b"no PIL\n"))
         elif mode == "big-jpeg":
             self.sock.sendall(self.send("200 OK", "image/jpeg", self.host.jpeg))
         else:
