@@ -25,13 +25,15 @@ import pngio  # noqa: E402
 OUT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "files")
 
 
-def indexed(img, bit_depth, with_trns=True, palette_rgba=None, max_alpha=255):
+def indexed(img, bit_depth, with_trns=True, palette_rgba=None, max_alpha=255, dither=False):
     """Encodes a drawing as an indexed PNG; gives the bytes and the picture they show."""
     w, h = img.size
     if palette_rgba is not None:
         idx = pngio.to_palette(img, palette_rgba)
         palette = [c[:3] for c in palette_rgba]
         alphas = [c[3] for c in palette_rgba]
+    elif dither:
+        idx, palette, alphas = pngio.quantize_dithered(img, 1 << bit_depth)
     else:
         idx, palette, alphas = pngio.quantize(img, 1 << bit_depth, max_alpha)
     shown = pngio.decode_indexed(w, h, idx, palette, alphas if with_trns else None)
@@ -61,7 +63,7 @@ def pictures():
     out["body_background"] = truecolour(chrome.body_background())
     out["initial_photo"] = truecolour(cards.initial_photo())
     out["corner_figure"] = truecolour(tuned(cards.corner_figure, 31, [x / 10 for x in range(15, 40)]))
-    out["card_closed"] = indexed(cards.card_closed(), 8)
+    out["card_closed"] = indexed(cards.card_closed(), 8, dither=True)
     out["card_opened"] = truecolour(cards.card_opened())
     for state in ("normal", "hover", "pressed"):
         make = lambda halo, s=state: cards.open_button(s, halo)  # noqa: E731

@@ -162,3 +162,41 @@ def decode_indexed(width, height, indices, palette, alphas):
              for i in range(len(palette))]
     img.putdata([table[i] for i in indices])
     return img
+
+
+def quantize_dithered(img, colours, edge_colours=16):
+    """Like quantize, with the opaque pixels dithered so that smooth gradients show no bands.
+
+    Entry 0 is fully transparent; the partly transparent pixels (antialiased edges) get
+    `edge_colours` entries of their own, undithered; the opaque ones share the rest.
+    """
+    img = img.convert("RGBA")
+    w, h = img.size
+    pixels = list(img.getdata())
+    opaque_rgb = Image.new("RGB", (w, h))
+    solid = [p for p in pixels if p[3] == 255]
+    fill = solid[0][:3] if solid else (0, 0, 0)
+    opaque_rgb.putdata([p[:3] if p[3] == 255 else fill for p in pixels])
+    budget = colours - 1 - edge_colours
+    palette_img = opaque_rgb.quantize(colors=budget, method=Image.Quantize.MEDIANCUT, kmeans=2)
+    dithered = opaque_rgb.quantize(palette=palette_img, dither=Image.Dither.FLOYDSTEINBERG)
+    main = palette_img.getpalette()[:budget * 3]
+    edges = [p for p in pixels if 0 < p[3] < 255]
+    edge_idx, edge_pal, edge_alpha = [], [], []
+    if edges:
+        strip = Image.new("RGBA", (len(edges), 1))
+        strip.putdata(edges)
+        edge_idx, edge_pal, edge_alpha = quantize(strip, edge_colours + 1)
+    palette = [(0, 0, 0)] + edge_pal[1:] + [tuple(main[k * 3:k * 3 + 3]) for k in range(budget)]
+    alphas = [0] + edge_alpha[1:] + [255] * budget
+    first_main = len(edge_pal)
+    indices = []
+    edge_iter = iter(edge_idx)
+    for p, d in zip(pixels, dithered.getdata()):
+        if p[3] == 0:
+            indices.append(0)
+        elif p[3] < 255:
+            indices.append(next(edge_iter))
+        else:
+            indices.append(first_main + d)
+    return indices, palette, alphas
