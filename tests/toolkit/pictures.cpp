@@ -1,0 +1,120 @@
+#include "tests/toolkit/pictures.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdlib>
+
+namespace test_pictures {
+
+rt::Bytes Png(int width, int height, const std::function<std::uint32_t(int, int)>& colour) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t c = colour(x, y);
+      guchar* p = pixels + y * stride + x * 4;
+      p[0] = (c >> 16) & 0xFF;
+      p[1] = (c >> 8) & 0xFF;
+      p[2] = c & 0xFF;
+      p[3] = c >> 24;
+    }
+  }
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+  rt::Bytes bytes(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
+rt::Bytes SolidPng(int width, int height, std::uint32_t argb) {
+  return Png(width, height, [argb](int, int) { return argb; });
+}
+
+namespace {
+
+// LZW data that a GIF decoder reads back as the given 2-bit indices: a clear code before every
+// second index keeps the code width at 3 bits, so no compression is needed.
+void AppendImageData(rt::Bytes& out, const std::vector<int>& indices) {
+  std::vector<std::uint8_t> packed;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  auto put = [&](int code) {
+    acc |= static_cast<std::uint32_t>(code) << bits;
+    bits += 3;
+    while (bits >= 8) {
+      packed.push_back(static_cast<std::uint8_t>(acc & 0xFF));
+      acc >>= 8;
+      bits -= 8;
+    }
+  };
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    if (i % 2 == 0) put(4);  // clear
+    put(indices[i]);
+  }
+  put(5);  // end of information
+  if (bits > 0) packed.push_back(static_cast<std::uint8_t>(acc & 0xFF));
+  out.push_back(2);  // LZW minimum code size
+  for (std::size_t at = 0; at < packed.size(); at += 255) {
+    const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
+    out.push_back(static_cast<std::uint8_t>(n));
+    out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(at),
+               packed.begin() + static_cast<std::ptrdiff_t>(at + n));
+  }
+  out.push_back(0);
+}
+
+void Le16(rt::Bytes& out, int v) {
+  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+}  // namespace
+
+rt::Bytes Gif(int width, int height, const std::vector<std::uint32_t>& rgb,
+              const std::vector<int>& delays) {
+  rt::Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+  Le16(out, width);
+  Le16(out, height);
+  out.push_back(0xF1);  // a global table of 4 colours
+  out.push_back(0);
+  out.push_back(0);
+  for (int i = 0; i < 4; ++i) {
+    const std::uint32_t c = i < static_cast<int>(rgb.size()) ? rgb[static_cast<std::size_t>(i)] : 0;
+    out.push_back((c >> 16) & 0xFF);
+    out.push_back((c >> 8) & 0xFF);
+    out.push_back(c & 0xFF);
+  }
+  // Loop for ever.
+  const char loop[] = "\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00";
+  out.insert(out.end(), loop, loop + sizeof loop - 1);
+  for (std::size_t f = 0; f < rgb.size() && f < 4; ++f) {
+    out.insert(out.end(), {0x21, 0xF9, 0x04, 0x04});  // graphic control: keep the frame
+    Le16(out, delays[f]);
+    out.insert(out.end(), {0x00, 0x00});
+    out.push_back(0x2C);
+    Le16(out, 0);
+    Le16(out, 0);
+    Le16(out, width);
+    Le16(out, height);
+    out.push_back(0);
+    AppendImageData(out, std::vector<int>(static_cast<std::size_t>(width) * height, static_cast<int>(f)));
+  }
+  out.push_back(0x3B);
+  return out;
+}
+
+Argb Split(std::uint32_t p) {
+  return Argb{static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xFF),
+              static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+}
+
+bool Near(std::uint32_t actual, std::uint32_t expected, int tolerance) {
+  const Argb a = Split(actual), e = Split(expected);
+  return std::abs(a.a - e.a) <= tolerance && std::abs(a.r - e.r) <= tolerance &&
+         std::abs(a.g - e.g) <= tolerance && std::abs(a.b - e.b) <= tolerance;
+}
+
+}  // namespace test_pictures

@@ -1,0 +1,29 @@
+// Small pictures made by the tests themselves: PNG through gdk-pixbuf, and GIF animations written
+// by hand (gdk-pixbuf cannot write GIF).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/runtime/text.h"
+
+namespace test_pictures {
+
+// A PNG of the given size whose pixel (x, y) is colour(x, y), as non-premultiplied ARGB.
+rt::Bytes Png(int width, int height, const std::function<std::uint32_t(int, int)>& colour);
+rt::Bytes SolidPng(int width, int height, std::uint32_t argb);
+// An animated GIF: one frame per colour (opaque RGB), each with its delay in hundredths of a second.
+rt::Bytes Gif(int width, int height, const std::vector<std::uint32_t>& rgb,
+              const std::vector<int>& delays);
+
+// Premultiplied ARGB -> the channels, for comparing pixels with a tolerance.
+struct Argb {
+  int a, r, g, b;
+};
+Argb Split(std::uint32_t premultiplied);
+// True when every channel is within `tolerance` of the expected non-premultiplied opaque colour
+// composited over the frame, i.e. compares premultiplied values.
+bool Near(std::uint32_t actual, std::uint32_t expected, int tolerance = 3);
+
+}  // namespace test_pictures
