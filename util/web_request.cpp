@@ -30,6 +30,17 @@ Text AgentText(const Text& headers) {
   return rt::Trim(value);
 }
 
+// Appends the first `count` bytes of `piece`. The body grows eightfold when full: only the bytes
+// written cost memory, so each page is touched about once, where doubling would touch every
+// byte twice and hold the old and new copies at once. First-touch page faults are most of the
+// cost of collecting a large body.
+void AppendPiece(Bytes& body, const Bytes& piece, DWORD count) {
+  if (body.capacity() - body.size() < count) {
+    body.reserve(std::max<std::size_t>(body.capacity() * 8, 64 * 1024));
+  }
+  body.insert(body.end(), piece.begin(), piece.begin() + count);
+}
+
 // True when the address begins "https", letter case ignored.
 bool IsHttpsAddress(const Text& url) { return rt::Lower(rt::Left(url, 5)) == "https"; }
 
@@ -136,7 +147,7 @@ Bytes WebRequestOver(const InetApi& inet, const Text& url, std::int32_t method,
     inet.readFile(request, buffer.data(), kReadSize, &count);
     count = std::min(count, kReadSize);
     if (count == 0) break;
-    body.insert(body.end(), buffer.begin(), buffer.begin() + count);
+    AppendPiece(body, buffer, count);
   }
 
   // 10. Raw headers: the block up to its NUL, or the spaces when it did not come or fit.
