@@ -60,8 +60,10 @@ test)
     bash -c 'cd build-tsan && ctest -j "$0" --output-on-failure -L "runtime|win|toolkit"' "$jobs"
 
   echo "== Fuzzing the text routines"
-  CC=clang-14 CXX=clang++-14 configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=Debug \
-    -DQAT_FUZZ=ON -DQAT_TESTS=OFF -DQAT_BENCH=OFF
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DQAT_FUZZ=ON -DQAT_TESTS=OFF -DQAT_BENCH=OFF >build-fuzz.configure.log 2>&1 ||
+    { cat build-fuzz.configure.log; exit 1; }
+  cmake --build build-fuzz -j "$jobs" --target fuzzers
   for fuzzer in build-fuzz/fuzz/fuzz_*; do
     [ -x "$fuzzer" ] || continue
     mkdir -p "build-fuzz/corpus/$(basename "$fuzzer")"
