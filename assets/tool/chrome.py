@@ -27,18 +27,24 @@ def window_background():
     bottom = draw.vertical_gradient((w, 34), (251, 233, 208), (255, 242, 224))
     img.paste(bottom, (0, h - 34))
     d.rectangle([0, h - 3, w - 1, h - 1], fill=RED)
-    # Faint auspicious clouds behind the credit line in the lower right corner.
+    # A faint auspicious cloud behind the credit line in the lower right corner: arches on a
+    # base line, curled at both ends.
     clouds = Image.new("L", (w * 4, h * 4), 0)
     cd = ImageDraw.Draw(clouds)
-    for cx, cy, r in ((118, 136, 9), (130, 132, 11), (143, 137, 8), (100, 141, 6), (88, 140, 5)):
-        cd.ellipse([(cx - r) * 4, (cy - r) * 4, (cx + r) * 4, (cy + r) * 4], outline=255, width=5)
+    base = 147
+    for cx, r in ((104, 6), (118, 10), (134, 8)):
+        cd.arc([(cx - r) * 4, (base - r) * 4, (cx + r) * 4, (base + r) * 4], 180, 360,
+               fill=255, width=5)
+    cd.line([94 * 4, base * 4, 146 * 4, base * 4], fill=255, width=5)
+    for cx, a0, a1 in ((94, 90, 360), (146, 180, 450)):
+        cd.arc([(cx - 4) * 4, (base - 8) * 4, (cx + 4) * 4, base * 4], a0, a1, fill=255, width=5)
     clouds = clouds.resize((w, h), Image.Resampling.BOX)
-    draw.fill(img, clouds, (232, 200, 150, 150))
+    draw.fill(img, clouds, (232, 200, 150, 170))
     # A small red diamond seal with a gold 福 before the title.
     seal = draw.polygon_mask((w, h), draw.diamond(14.5, 17.5, 11))
     draw.fill(img, seal, RED)
     draw.fill(img, draw.outline(seal, 1), (236, 178, 80))
-    fu = draw.fit_text_mask("福", "kai", 12, 12)
+    fu = draw.fit_text_mask("福", "hei", 12, 12)
     draw.paste_centred(img, LIGHT_GOLD, fu, 14.5, 17.5)
     # A thin frame line round the whole window.
     d = ImageDraw.Draw(img)
