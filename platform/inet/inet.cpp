@@ -107,6 +107,7 @@ BOOL HttpSendRequestA(HINTERNET handle, const char* headers, DWORD headersLength
   auto request = Lookup<Request>(handle);
   if (!request) return FALSE;
   request->transfer.reset();
+  if (win::StopRequested()) return FALSE;  // a thread that is to stop sends nothing more
   const Connection& connection = *request->connection;
   const Session& session = *connection.session;
 

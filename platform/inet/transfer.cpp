@@ -1,5 +1,5 @@
-// One HTTP exchange over libcurl's multi interface, so that a read returns as soon as bytes arrive
-// and a stop request from another thread wakes the wait at once.
+// One HTTP exchange over libcurl's multi interface, received on a thread of its own: a read
+// returns as soon as bytes arrive, and a stop request of the reading thread wakes its wait at once.
 #include "platform/inet/transfer.h"
 
 #include <algorithm>
@@ -60,6 +60,11 @@ bool IsOriginBound(const std::string& line) {
 Transfer::Transfer(RequestSetup setup) : setup_(std::move(setup)) {}
 
 Transfer::~Transfer() {
+  stop_ = true;
+  if (thread_.joinable()) {
+    curl_multi_wakeup(multi_);
+    thread_.join();
+  }
   EndHop();
   if (multi_) curl_multi_cleanup(multi_);
 }
@@ -68,10 +73,12 @@ bool Transfer::Start() {
   multi_ = curl_multi_init();
   origin_ = OriginOf(setup_.url);
   if (!multi_ || !StartHop(setup_.url)) {
-    Finish();
+    ended_ = true;
     return false;
   }
-  RunUntil([this] { return haveFinal_; });
+  thread_ = std::thread(&Transfer::Run, this);
+  std::unique_lock<std::mutex> lock(mutex_);
+  Wait(lock, [this] { return haveFinal_; });
   return haveFinal_ && !stop_;
 }
 
@@ -166,41 +173,28 @@ void Transfer::EndHop() {
   headerList_ = nullptr;
 }
 
-void Transfer::Finish() {
-  done_ = true;
-  paused_ = false;
-  EndHop();
-}
-
-void Transfer::RunUntil(const std::function<bool()>& ready) {
-  if (done_) return;
-  // KillThread on this thread wakes the wait below; the transfer then ends where it stands.
-  win::StopCallback onStop([this] {
-    stop_ = true;
-    curl_multi_wakeup(multi_);
-  });
-  while (!done_ && !ready()) {
-    if (stop_) break;
+void Transfer::Run() {
+  for (;;) {
+    bool resume = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      std::swap(resume, resume_);
+    }
+    // Outside the lock: going on delivers the held-back bytes through OnBody at once.
+    if (resume) curl_easy_pause(easy_, CURLPAUSE_CONT);
     int running = 0;
-    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
-      Finish();
-      return;
-    }
-    CollectFinishedHops();
-    if (done_ || ready() || stop_) break;
-    if (curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
-      Finish();
-      return;
+    if (stop_ || curl_multi_perform(multi_, &running) != CURLM_OK || !CollectFinishedHops() ||
+        stop_ || curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      break;
     }
   }
-  if (stop_) {
-    Finish();
-    pending_.clear();
-    readPos_ = 0;
-  }
+  EndHop();
+  std::lock_guard<std::mutex> lock(mutex_);
+  ended_ = true;
+  changed_.notify_all();
 }
 
-void Transfer::CollectFinishedHops() {
+bool Transfer::CollectFinishedHops() {
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
     if (message->msg != CURLMSG_DONE || message->easy_handle != easy_) continue;
@@ -208,10 +202,7 @@ void Transfer::CollectFinishedHops() {
     // of a hop ends the transfer, leaving what was received readable.
     const std::string next = redirectTo_;
     EndHop();
-    if (next.empty()) {
-      Finish();
-      return;
-    }
+    if (next.empty()) return false;
     ++redirects_;
     if (status_ == 303 || ((status_ == 301 || status_ == 302) && setup_.verb == "POST")) {
       // As browsers do: the request that follows these is a GET without a body.
@@ -219,11 +210,9 @@ void Transfer::CollectFinishedHops() {
       setup_.hasBody = false;
       setup_.body.clear();
     }
-    if (!StartHop(next)) {
-      Finish();
-      return;
-    }
+    if (!StartHop(next)) return false;
   }
+  return true;
 }
 
 size_t Transfer::HeaderCallback(char* data, size_t size, size_t count, void* self) {
@@ -275,44 +264,77 @@ void Transfer::EndOfHeaderBlock() {
       return;
     }
   }
+  std::lock_guard<std::mutex> lock(mutex_);
   finalBlock_ = block_;
   haveFinal_ = true;
+  changed_.notify_all();
 }
 
 size_t Transfer::OnBody(const char* data, size_t size) {
-  if (!redirectTo_.empty() || !haveFinal_) return 0;  // a followed redirect's body: not wanted
-  if (pending_.size() - readPos_ >= kUnreadLimit) {
+  if (!redirectTo_.empty()) return 0;  // a followed redirect's body: not wanted
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!haveFinal_) return 0;
+  if (incoming_.size() >= kUnreadLimit) {
     paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
   const std::size_t take = std::min(size, kBodyCap - bodyBytes_);
-  pending_.append(data, take);
+  if (incoming_.empty()) changed_.notify_all();
+  incoming_.append(data, take);
   bodyBytes_ += take;
   return take;  // short of `size` past the cap, which ends the transfer
 }
 
+void Transfer::Stop() {
+  stop_ = true;
+  if (multi_) curl_multi_wakeup(multi_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  changed_.notify_all();
+}
+
+void Transfer::Wait(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready) {
+  if (ready() || ended_ || stop_) return;
+  // KillThread on this thread ends the wait; the transfer then ends where it stands.
+  lock.unlock();
+  {
+    win::StopCallback onStop([this] { Stop(); });
+    lock.lock();
+    changed_.wait(lock, [&] { return ready() || ended_ || stop_; });
+    lock.unlock();
+  }
+  lock.lock();
+}
+
 std::size_t Transfer::Read(char* buffer, std::size_t size) {
-  if (win::StopRequested()) {
-    stop_ = true;
-    Finish();
+  if (stop_ || win::StopRequested()) {
+    Stop();
     return 0;
   }
-  if (readPos_ == pending_.size()) {
-    pending_.clear();
+  if (readPos_ == outgoing_.size()) {
+    outgoing_.clear();
     readPos_ = 0;
-    if (paused_ && !done_) {
-      paused_ = false;
-      curl_easy_pause(easy_, CURLPAUSE_CONT);
+    bool resume = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      Wait(lock, [this] { return !incoming_.empty(); });
+      if (stop_) return 0;
+      outgoing_.swap(incoming_);
+      resume = paused_;
+      if (paused_) {
+        paused_ = false;
+        resume_ = true;
+      }
     }
-    RunUntil([this] { return readPos_ < pending_.size(); });
+    if (resume) curl_multi_wakeup(multi_);
   }
-  const std::size_t n = std::min(size, pending_.size() - readPos_);
-  if (n > 0) std::memcpy(buffer, pending_.data() + readPos_, n);
+  const std::size_t n = std::min(size, outgoing_.size() - readPos_);
+  if (n > 0) std::memcpy(buffer, outgoing_.data() + readPos_, n);
   readPos_ += n;
   return n;
 }
 
 bool Transfer::HeaderLines(std::vector<std::string>* lines) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!haveFinal_) return false;
   *lines = finalBlock_;
   return true;

@@ -1,12 +1,15 @@
-// One HTTP exchange over libcurl, redirects included, driven by the thread that reads it.
+// One HTTP exchange over libcurl, redirects included, received on a thread of its own.
 #pragma once
 
 #include <curl/curl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace inet {
@@ -26,9 +29,10 @@ struct RequestSetup {
   bool redirectToHttps = false;  // an http address may be redirected to https
 };
 
-// The body is handed over in the order it arrives. libcurl is driven only while the reader waits,
-// and is paused while a quarter of a megabyte lies unread, so memory stays near the one copy the
-// reader keeps.
+// libcurl runs on a thread of the transfer's own, so that receiving goes on while the reader
+// stores what it was given; the reader takes the received bytes a block at a time. Receiving is
+// paused while a quarter of a megabyte lies unread, so memory stays near the one copy the reader
+// keeps. A stop request of the reading thread wakes its wait at once.
 class Transfer {
  public:
   explicit Transfer(RequestSetup setup);
@@ -45,18 +49,23 @@ class Transfer {
   bool HeaderLines(std::vector<std::string>* lines) const;
 
  private:
+  // On the transfer's own thread.
+  void Run();
   static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);
   static size_t BodyCallback(char* data, size_t size, size_t count, void* self);
   size_t OnHeader(const char* data, size_t size);
   size_t OnBody(const char* data, size_t size);
   void EndOfHeaderBlock();
-
   bool StartHop(const std::string& url);
   void EndHop();
-  void RunUntil(const std::function<bool()>& ready);
-  void CollectFinishedHops();
-  void Finish();
+  bool CollectFinishedHops();  // false once the transfer has ended
 
+  // On the reading thread.
+  void Stop();
+  // Waits until `ready` holds (under the lock), the transfer has ended or a stop was asked.
+  void Wait(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
+
+  // Used by the transfer's thread alone once it runs.
   RequestSetup setup_;
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
@@ -64,23 +73,28 @@ class Transfer {
   std::string url_;     // of the current hop
   std::string origin_;  // of the first address
   int redirects_ = 0;
-
-  // The header block of the current hop.
-  std::vector<std::string> block_;
+  std::vector<std::string> block_;  // the header block of the current hop
   long status_ = 0;
   bool blockDone_ = false;
   std::size_t headerBytes_ = 0;
   std::string redirectTo_;  // set once the hop's response is a redirect that is followed
+  std::size_t bodyBytes_ = 0;
+  std::thread thread_;
 
+  // Shared, under mutex_.
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
   std::vector<std::string> finalBlock_;
   bool haveFinal_ = false;
-
-  std::string pending_;  // body bytes received and not yet read, from readPos_ on
-  std::size_t readPos_ = 0;
-  std::size_t bodyBytes_ = 0;
-  bool paused_ = false;
-  bool done_ = false;
+  std::string incoming_;  // received, not yet taken by the reader
+  bool paused_ = false;   // receiving waits for the reader to take incoming_
+  bool resume_ = false;   // the reader took it: receiving may go on
+  bool ended_ = false;
   std::atomic<bool> stop_{false};
+
+  // The reader's own.
+  std::string outgoing_;
+  std::size_t readPos_ = 0;
 };
 
 }  // namespace inet
