@@ -1,8 +1,9 @@
 // The Windows Internet functions the program calls, as an HTTP/1.1 client of its own. Each keeps
 // its Windows name and the shape of its signature; only what the program relies on is provided.
 //
-// Every call is synchronous and runs on the calling thread. A thread that is asked to stop
-// (rt::KillThread) has its sending and reading return at once, as if the transfer had failed.
+// Every call is synchronous: it blocks the calling thread until its work is done. A thread that
+// is asked to stop (rt::KillThread) has its sending and reading return at once, as if the
+// transfer had failed.
 #pragma once
 
 #include <cstdint>

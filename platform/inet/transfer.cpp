@@ -2,10 +2,13 @@
 // returns as soon as bytes arrive, and a stop request of the reading thread wakes its wait at once.
 #include "platform/inet/transfer.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 
 #include "platform/inet/request_text.h"
 #include "platform/win/kernel_object.h"
@@ -76,7 +79,12 @@ bool Transfer::Start() {
     ended_ = true;
     return false;
   }
-  thread_ = std::thread(&Transfer::Run, this);
+  try {
+    thread_ = std::thread(&Transfer::Run, this);
+  } catch (const std::system_error&) {
+    ended_ = true;  // no thread to be had: the request fails like one that cannot be sent
+    return false;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   Wait(lock, [this] { return haveFinal_; });
   return haveFinal_ && !stop_;
