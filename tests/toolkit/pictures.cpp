@@ -3,30 +3,79 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace test_pictures {
 
-rt::Bytes Png(int width, int height, const std::function<std::uint32_t(int, int)>& colour) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+namespace {
+
+rt::Bytes Encode(const char* format, int width, int height,
+                 const std::function<std::uint32_t(int, int)>& colour) {
+  const bool alpha = std::string(format) == "png";
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height);
+  const int channels = alpha ? 4 : 3;
   guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const std::uint32_t c = colour(x, y);
-      guchar* p = pixels + y * stride + x * 4;
+      guchar* p = pixels + y * stride + x * channels;
       p[0] = (c >> 16) & 0xFF;
       p[1] = (c >> 8) & 0xFF;
       p[2] = c & 0xFF;
-      p[3] = c >> 24;
+      if (alpha) p[3] = c >> 24;
     }
   }
   gchar* buffer = nullptr;
   gsize size = 0;
-  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr);
   rt::Bytes bytes(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + size);
   g_free(buffer);
   g_object_unref(pixbuf);
   return bytes;
+}
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void Be32(rt::Bytes& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void Chunk(rt::Bytes& out, const char* type, const rt::Bytes& data) {
+  Be32(out, static_cast<std::uint32_t>(data.size()));
+  rt::Bytes body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  Be32(out, Crc32(body.data(), body.size()));
+}
+
+}  // namespace
+
+rt::Bytes Png(int width, int height, const std::function<std::uint32_t(int, int)>& colour) {
+  return Encode("png", width, height, colour);
+}
+
+rt::Bytes Solid(const char* format, int width, int height, std::uint32_t argb) {
+  return Encode(format, width, height, [argb](int, int) { return argb; });
+}
+
+rt::Bytes PngClaiming(std::uint32_t width, std::uint32_t height) {
+  rt::Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  rt::Bytes header;
+  Be32(header, width);
+  Be32(header, height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  Chunk(out, "IHDR", header);
+  Chunk(out, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+  Chunk(out, "IEND", {});
+  return out;
 }
 
 rt::Bytes SolidPng(int width, int height, std::uint32_t argb) {

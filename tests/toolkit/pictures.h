@@ -13,6 +13,10 @@ namespace test_pictures {
 // A PNG of the given size whose pixel (x, y) is colour(x, y), as non-premultiplied ARGB.
 rt::Bytes Png(int width, int height, const std::function<std::uint32_t(int, int)>& colour);
 rt::Bytes SolidPng(int width, int height, std::uint32_t argb);
+// The same solid picture in another format gdk-pixbuf writes ("jpeg", "bmp", "png").
+rt::Bytes Solid(const char* format, int width, int height, std::uint32_t argb);
+// A PNG whose header claims the given size but whose data holds almost nothing.
+rt::Bytes PngClaiming(std::uint32_t width, std::uint32_t height);
 // An animated GIF: one frame per colour (opaque RGB), each with its delay in hundredths of a second.
 rt::Bytes Gif(int width, int height, const std::vector<std::uint32_t>& rgb,
               const std::vector<int>& delays);

@@ -29,8 +29,9 @@ LRESULT StartupWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
       if (g_onScreen) detail::DestroySdlWindow(hwnd);
       win::SetWindowSurface(hwnd, nullptr);
       if (hwnd == g_startup) g_startup = nullptr;
-      // The loop may be waiting inside the window system's pump; the quit message ends it.
-      if (--g_liveWindows == 0) PostQuitMessage(0);
+      // The loop may be waiting inside the window system's pump: an empty message wakes it to
+      // see that no window is left.
+      if (--g_liveWindows == 0) PostThreadMessageW(GetCurrentThreadId(), 0, 0, 0);
       return 0;
     default:
       return 0;
@@ -109,8 +110,8 @@ int RunMessageLoop() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  // Workers still waiting for this thread give up instead of waiting for ever.
-  win::EndMessageQueue();
+  // Workers that were waiting on the windows were released when they were destroyed, and later
+  // calls find no window: nothing is left waiting on this thread.
   return 0;
 }
 
