@@ -92,6 +92,7 @@ bool Transfer::Start() {
 
 bool Transfer::StartHop(const std::string& url) {
   url_ = url;
+  receiving_ = false;  // the new connection's making is not silence
   block_.clear();
   status_ = 0;
   blockDone_ = false;
@@ -108,6 +109,9 @@ bool Transfer::StartHop(const std::string& url) {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  // Nothing received for 30 s ends the transfer: libcurl's check covers the wait for the first
+  // byte of the response, IdleTooLong the silences after it (libcurl averages the speed over some
+  // seconds, so it would notice those late).
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kIdleSeconds);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024);
@@ -189,9 +193,14 @@ void Transfer::Run() {
       std::swap(resume, resume_);
     }
     // Outside the lock: going on delivers the held-back bytes through OnBody at once.
-    if (resume) curl_easy_pause(easy_, CURLPAUSE_CONT);
+    if (resume) {
+      holding_ = false;
+      lastReceive_ = std::chrono::steady_clock::now();  // time held back is not silence
+      curl_easy_pause(easy_, CURLPAUSE_CONT);
+    }
     int running = 0;
     if (stop_ || curl_multi_perform(multi_, &running) != CURLM_OK || !CollectFinishedHops() ||
+        IdleTooLong() ||
         stop_ || curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
       break;
     }
@@ -200,6 +209,11 @@ void Transfer::Run() {
   std::lock_guard<std::mutex> lock(mutex_);
   ended_ = true;
   changed_.notify_all();
+}
+
+bool Transfer::IdleTooLong() const {
+  return receiving_ && !holding_ &&
+         std::chrono::steady_clock::now() - lastReceive_ >= std::chrono::seconds(kIdleSeconds);
 }
 
 bool Transfer::CollectFinishedHops() {
@@ -232,6 +246,8 @@ size_t Transfer::BodyCallback(char* data, size_t size, size_t count, void* self)
 }
 
 size_t Transfer::OnHeader(const char* data, size_t size) {
+  receiving_ = true;
+  lastReceive_ = std::chrono::steady_clock::now();
   headerBytes_ += size;
   if (headerBytes_ > kHeaderCap) return 0;  // ends the transfer
   std::string line(data, size);
@@ -284,8 +300,10 @@ size_t Transfer::OnBody(const char* data, size_t size) {
   if (!haveFinal_) return 0;
   if (incoming_.size() >= kUnreadLimit) {
     paused_ = true;
+    holding_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
+  lastReceive_ = std::chrono::steady_clock::now();
   const std::size_t take = std::min(size, kBodyCap - bodyBytes_);
   if (incoming_.empty()) changed_.notify_all();
   incoming_.append(data, take);

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -59,6 +60,7 @@ class Transfer {
   bool StartHop(const std::string& url);
   void EndHop();
   bool CollectFinishedHops();  // false once the transfer has ended
+  bool IdleTooLong() const;
 
   // On the reading thread.
   void Stop();
@@ -79,6 +81,9 @@ class Transfer {
   std::size_t headerBytes_ = 0;
   std::string redirectTo_;  // set once the hop's response is a redirect that is followed
   std::size_t bodyBytes_ = 0;
+  bool receiving_ = false;  // the response has begun to arrive
+  bool holding_ = false;    // receiving is paused for the reader
+  std::chrono::steady_clock::time_point lastReceive_;
   std::thread thread_;
 
   // Shared, under mutex_.
