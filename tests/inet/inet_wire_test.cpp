@@ -337,6 +337,8 @@ TEST_F(InetWire, DirectIgnoresTheEnvironmentAndProxyListsPickHttpOnly) {
   proxied.host = "proxied.invalid";
   proxied.port = 8080;
   EXPECT_EQ(Perform(proxied).body, "hello from http");
+  proxied.port = INTERNET_INVALID_PORT_NUMBER;  // the scheme's own port
+  EXPECT_EQ(Perform(proxied).body, "hello from http");
 
   for (const char* bad : {"http=", "http=nonsense", "http=127.0.0.1:0", "ftp=127.0.0.1:9"}) {
     SCOPED_TRACE(bad);
@@ -346,10 +348,12 @@ TEST_F(InetWire, DirectIgnoresTheEnvironmentAndProxyListsPickHttpOnly) {
     EXPECT_EQ(Perform(direct).body, "hello from http");
   }
   const auto requests = server.Requests();
-  ASSERT_EQ(requests.size(), 7u);
+  ASSERT_EQ(requests.size(), 8u);
   EXPECT_EQ(requests[0].lines[0], "GET /hello HTTP/1.1");
   EXPECT_EQ(requests[2].lines[0], "GET http://proxied.invalid:8080/hello HTTP/1.1");
-  for (std::size_t i = 3; i < requests.size(); ++i) EXPECT_EQ(requests[i].lines[0], "GET /hello HTTP/1.1");
+  EXPECT_EQ(requests[3].lines[0], "GET http://proxied.invalid/hello HTTP/1.1");
+  EXPECT_EQ(requests[3].lines[1], "Host: proxied.invalid");
+  for (std::size_t i = 4; i < requests.size(); ++i) EXPECT_EQ(requests[i].lines[0], "GET /hello HTTP/1.1");
 }
 
 TEST_F(InetWire, UnverifiedPeersGetNoRequest) {
