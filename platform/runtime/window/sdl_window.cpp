@@ -23,8 +23,8 @@ std::map<HWND, SdlSurface*> g_surfaces;
 
 class SdlSurface final : public win::WindowSurface {
  public:
-  SdlSurface(HWND hwnd, SDL_Window* window, int width, int height)
-      : hwnd_(hwnd), window_(window), width_(width), height_(height) {}
+  SdlSurface(SDL_Window* window, int width, int height)
+      : window_(window), width_(width), height_(height) {}
   ~SdlSurface() override { Close(); }
 
   void Close() {
@@ -114,7 +114,6 @@ class SdlSurface final : public win::WindowSurface {
     SDL_UpdateWindowSurface(window);
   }
 
-  HWND hwnd_;
   SDL_Window* window_;
   SDL_Window* popup_ = nullptr;
   int width_, height_;
@@ -333,7 +332,7 @@ std::shared_ptr<win::WindowSurface> CreateSdlWindow(HWND hwnd, const std::string
   if (!window) return nullptr;
   g_boxTitle = title;
   SetIcon(window, icon48);
-  auto surface = std::make_shared<SdlSurface>(hwnd, window, width, height);
+  auto surface = std::make_shared<SdlSurface>(window, width, height);
   g_byId[SDL_GetWindowID(window)] = hwnd;
   g_surfaces[hwnd] = surface.get();
   return surface;
