@@ -36,7 +36,7 @@ Text AgentText(const Text& headers) {
 // cost of collecting a large body.
 void AppendPiece(Bytes& body, const Bytes& piece, DWORD count) {
   if (body.capacity() - body.size() < count) {
-    body.reserve(std::max<std::size_t>(body.capacity() * 8, 64 * 1024));
+    rt::ReserveBytes(body, std::max<std::size_t>(body.capacity() * 8, 64 * 1024));
   }
   body.insert(body.end(), piece.begin(), piece.begin() + count);
 }

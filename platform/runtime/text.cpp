@@ -1,6 +1,7 @@
 #include "platform/runtime/text.h"
 
 #include <iconv.h>
+#include <sys/mman.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -336,6 +337,18 @@ Text ToText(std::span<const std::uint8_t> bytes) {
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Bytes ZeroBytes(int n) { return n <= 0 ? Bytes() : Bytes(static_cast<std::size_t>(n), 0); }
+
+void ReserveBytes(Bytes& bytes, std::size_t capacity) {
+  if (capacity <= bytes.capacity()) return;
+  bytes.reserve(capacity);
+  constexpr std::uintptr_t kHugePage = 2u << 20;
+  if (bytes.capacity() < 2 * kHugePage) return;
+  // Only the whole huge pages inside the block; the kernel may decline, which costs nothing.
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + bytes.capacity()) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 namespace {
 

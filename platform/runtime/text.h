@@ -75,6 +75,9 @@ Text ToText(std::span<const std::uint8_t> bytes);
 Bytes ToBytes(std::string_view text);
 // Zero-filled Byte data of n bytes.
 Bytes ZeroBytes(int n);
+// Makes room for `capacity` bytes. A large block is backed by huge pages where the system offers
+// them, so that filling it takes far fewer page faults.
+void ReserveBytes(Bytes& bytes, std::size_t capacity);
 
 // GBK to UTF-8 (what the drawing and the terminal speak), and back. Bytes that do not convert
 // are replaced by U+FFFD (or '?' going back), so a result is always returned.
