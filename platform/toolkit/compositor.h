@@ -21,9 +21,18 @@ void StartAnimation(Node& box);
 void StopAnimation(Node& box);
 void DrawTransitionFrame(cairo_t* cr, Node& box);
 
-// Timer identifiers on the host window.
-inline constexpr UINT_PTR kTooltipTimer = 1;
-inline UINT_PTR TransitionTimer(const Node& n) { return static_cast<UINT_PTR>(n.id) * 4 + 1; }
-inline UINT_PTR AnimationTimer(const Node& n) { return static_cast<UINT_PTR>(n.id) * 4 + 2; }
+// Timer identifiers on the host window. The program sets timers of its own on the same window,
+// so the toolkit's carry a tag in their high bits that no ordinary identifier has.
+inline constexpr UINT_PTR kToolkitTimerTag = UINT_PTR{0x544B} << 48;
+inline constexpr UINT_PTR kTooltipTimer = kToolkitTimerTag;
+inline UINT_PTR TransitionTimer(const Node& n) {
+  return kToolkitTimerTag | static_cast<UINT_PTR>(n.id) << 2 | 1;
+}
+inline UINT_PTR AnimationTimer(const Node& n) {
+  return kToolkitTimerTag | static_cast<UINT_PTR>(n.id) << 2 | 2;
+}
+inline ControlId TimerElement(UINT_PTR timer) {
+  return static_cast<ControlId>((timer & ~kToolkitTimerTag) >> 2);
+}
 
 }  // namespace tk::detail

@@ -7,11 +7,11 @@ namespace tk::detail {
 namespace {
 
 void OnTransitionTimer(HWND, UINT, UINT_PTR id, DWORD) {
-  if (auto node = FindNode(static_cast<ControlId>(id / 4))) AdvanceTransition(*node);
+  if (auto node = FindNode(TimerElement(id))) AdvanceTransition(*node);
 }
 
 void OnAnimationTimer(HWND, UINT, UINT_PTR id, DWORD) {
-  auto node = FindNode(static_cast<ControlId>(id / 4));
+  auto node = FindNode(TimerElement(id));
   if (!node || !node->picture || !node->picture->animated()) return;
   Node& box = *node;
   const auto& frames = box.picture->frames();

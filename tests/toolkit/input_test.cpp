@@ -183,3 +183,23 @@ TEST(Argb, DefaultArgbSwapsRedAndBlueAndTurns255Into254) {
 }
 
 }  // namespace
+
+namespace {
+
+void NoTick(HWND, UINT, UINT_PTR, DWORD) {}
+
+TEST_F(InputTest, ToolkitTimersLeaveTheProgramsOwnTimersAlone) {
+  for (UINT_PTR id : {UINT_PTR{1}, UINT_PTR{2}, UINT_PTR{0x51A7}}) SetTimer(window_, id, 100000, NoTick);
+  boxA_.SetTooltip("tip");
+  off::MouseMove(window_, 110, 110);
+  off::MouseMove(window_, 300, 300);
+  win::DeliverInput(window_, WM_MOUSELEAVE, 0, 0);
+  ShowWindow(window_, SW_HIDE);
+  boxA_.SetImage(test_pictures::SolidPng(5, 5, kRed), 1);
+  off::Render(window_);
+  off::StepTransitions(window_);
+  boxA_.SetImage(test_pictures::SolidPng(5, 5, kRed));
+  for (UINT_PTR id : {UINT_PTR{1}, UINT_PTR{2}, UINT_PTR{0x51A7}}) EXPECT_TRUE(KillTimer(window_, id)) << id;
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The main thread's costs in the toolkit: one whole composite of the program's window, one tick
+// of the photo box's slide, and how long a worker's SetImage of a 350 by 350 PNG holds the main
+// thread (decoding stays on the worker).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "bench/toolkit/scene.h"
+#include "platform/runtime/runtime.h"
+#include "platform/toolkit/compositor.h"
+#include "platform/toolkit/offscreen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Fixture {
+  HWND window = tk::offscreen::CreateOffscreenWindow(450, 450);
+  bench_scene::Scene scene;
+  std::shared_ptr<tk::detail::HostState> host;
+  Fixture() {
+    tk::ContextMenu menu;
+    tk::Initialize(menu);
+    bench_scene::Build(scene, window);
+    host = tk::detail::FindHost(window);
+    tk::offscreen::Render(window);  // the first frame loads the fonts
+  }
+  void Composite() {
+    std::vector<tk::detail::Node*> started;
+    host->dirty = true;
+    tk::detail::Composite(*host, started);
+  }
+};
+
+void BM_FullComposite(benchmark::State& state) {
+  Fixture f;
+  for (auto _ : state) {
+    f.Composite();
+    benchmark::DoNotOptimize(f.host->canvas);
+  }
+}
+BENCHMARK(BM_FullComposite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+void BM_SlideTick(benchmark::State& state) {
+  Fixture f;
+  auto photo = tk::detail::FindNode(f.scene.photo.ControlIdentity());
+  f.scene.photo.SetImage(f.scene.photoPicture, 1);
+  tk::offscreen::Render(f.window);  // takes the snapshot and starts the slide
+  int tick = 0;
+  for (auto _ : state) {
+    // One timer tick: advance (kept between 1 and 4 so that the slide never ends) and repaint.
+    photo->transition.tick = tick++ % 4;
+    tk::detail::AdvanceTransition(*photo);
+    f.Composite();
+  }
+}
+BENCHMARK(BM_SlideTick)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// A worker gives the photo box a new 350 by 350 PNG with a slide; the main thread takes its
+// sent work in PeekMessageW, whose duration is how long the worker held it.
+void BM_WorkerSetImageHold(benchmark::State& state) {
+  Fixture f;
+  for (auto _ : state) {
+    constexpr int kCalls = 100;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      for (int i = 0; i < kCalls; ++i)
+        f.scene.photo.SetImage(i % 2 ? f.scene.photoPicture : f.scene.otherPhoto, 1 + i % 4);
+      done = true;
+    });
+    std::vector<double> holds;
+    MSG msg;
+    while (!done) {
+      win::WaitForInput(5);
+      const auto start = Clock::now();
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+      holds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+      // Paints are the slide's own work, measured by BM_SlideTick; drop them here.
+      while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+      }
+    }
+    worker.join();
+    std::sort(holds.begin(), holds.end());
+    state.counters["max_hold_us"] = holds.empty() ? 0 : holds.back();
+    state.counters["median_hold_us"] = holds.empty() ? 0 : holds[holds.size() / 2];
+    state.counters["passes"] = static_cast<double>(holds.size());
+  }
+}
+BENCHMARK(BM_WorkerSetImageHold)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
