@@ -49,7 +49,7 @@ class OffscreenSurface final : public WindowSurface {
 
  private:
   int width_, height_;
-  bool visible_ = false;
+  std::atomic<bool> visible_{false};
   std::function<bool(int, int)> draggable_;
 };
 
