@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/support/x_session.h"
@@ -52,6 +53,8 @@ TEST(RealWindow, OpensCentredFramelessAndClosesOnEscAlone) {
   Pause(300);
   EXPECT_NE(out.Text().find("click picture kind 4 at 225,225"), std::string::npos) << out.Text();
 
+  if (const char* dir = getenv("QAT_SCREENSHOT_DIR")) x.Screenshot(std::string(dir) + "/sample_host.png");
+
   x.Run("xdotool key shift+Escape");
   Pause(400);
   EXPECT_TRUE(XSession::Running(pid)) << "Shift+Esc must not close the window";
@@ -86,6 +89,14 @@ TEST(RealWindow, DragsByTheBareBackgroundAndClosesOnTheWindowManagersRequest) {
   g = x.WindowGeometry(id);
   EXPECT_EQ(g.x, 508);
   EXPECT_EQ(g.y, 209);
+
+  // The sample's button minimises the window: the window manager then holds it iconic.
+  x.Run("xdotool mousemove " + std::to_string(g.x + 430) + " " + std::to_string(g.y + 10) + " click 1");
+  Pause(400);
+  EXPECT_NE(x.Property(id, "WM_STATE").find("Iconic"), std::string::npos) << out.Text();
+  x.Run("xdotool windowmap " + id);
+  x.Run("xdotool windowactivate --sync " + id);
+  Pause(200);
 
   // openbox's Alt+F4 asks the window to close, as its close command would.
   x.Run("xdotool windowactivate --sync " + id + " key alt+F4");

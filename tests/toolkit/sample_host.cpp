@@ -16,7 +16,9 @@ tk::ImageBox g_picture;
 tk::Label g_title;
 tk::Button g_button;
 
-void OnWindowClick(HWND, tk::ControlId element, int, std::intptr_t position, int kind) {
+void OnWindowClick(HWND window, tk::ControlId element, int, std::intptr_t position, int kind) {
+  // The button minimises, as the program's minimise button does.
+  if (element == g_button.ControlIdentity()) ShowWindow(window, SW_SHOWMINIMIZED);
   std::printf("click %s kind %d at %d,%d\n", element == g_button.ControlIdentity() ? "button" : "picture",
               kind, static_cast<int>(position & 0xFFFF), static_cast<int>(position >> 16));
   std::fflush(stdout);
