@@ -6,6 +6,11 @@
 
 #include "platform/runtime/runtime.h"
 
+// Under the sanitizers, too, a failed allocation must come back as null to the program's operator
+// new rather than end the test.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 void Announce() { std::fputs("exit routine\n", stderr); }
