@@ -187,7 +187,7 @@ TEST_F(TransitionTest, WithoutRedrawThePictureChangesWithoutTransition) {
 }
 
 TEST_F(TransitionTest, AnimatedPicturesCycleThroughTheirFramesOnlyWhenAsked) {
-  const rt::Bytes gif = test_pictures::Gif(10, 10, {0xFF0000, 0x00FF00, 0x0000FF}, {2, 2, 2});
+  const rt::Bytes gif = test_pictures::Gif(10, 10, {0xFF0000, 0x00FF00, 0x0000FF}, {10, 10, 10});
   tk::ImageBox animated, still;
   tk::ImageBoxOptions options;
   options.animate = true;
