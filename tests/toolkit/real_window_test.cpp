@@ -14,6 +14,16 @@ using xtest::XSession;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Waits up to 5 s for `done`: a loaded machine may take a while to pass events along.
+template <class Pred>
+bool Eventually(Pred done) {
+  for (int i = 0; i < 100; ++i) {
+    if (done()) return true;
+    Pause(50);
+  }
+  return done();
+}
+
 struct Output {
   std::string dir = xtest::MakeTempDir();
   std::string path = dir + "/out.txt";
@@ -28,9 +38,11 @@ TEST(RealWindow, OpensCentredFramelessAndClosesOnEscAlone) {
   const pid_t pid = x.Spawn({QAT_SAMPLE_HOST}, out.path);
   const std::string id = x.WaitForWindow("Quillo-AR Tamsel");
   ASSERT_FALSE(id.empty()) << out.Text();
-  Pause(300);
-
-  const xtest::Geometry g = x.WindowGeometry(id);
+  xtest::Geometry g;
+  Eventually([&] {
+    g = x.WindowGeometry(id);
+    return g.x == 735 && g.y == 315;
+  });
   EXPECT_EQ(g.x, 735);
   EXPECT_EQ(g.y, 315);
   EXPECT_EQ(g.width, 450);
@@ -44,14 +56,14 @@ TEST(RealWindow, OpensCentredFramelessAndClosesOnEscAlone) {
   const std::string icons = x.Property(id, "_NET_WM_ICON");
   EXPECT_NE(icons.find("32 x 32"), std::string::npos);
   EXPECT_NE(icons.find("16 x 16"), std::string::npos);
+  EXPECT_TRUE(Eventually([&] { return out.Text().find("shown visible=1") != std::string::npos; }));
   EXPECT_NE(out.Text().find("created visible=0"), std::string::npos) << "hidden while it is built";
-  EXPECT_NE(out.Text().find("shown visible=1"), std::string::npos);
 
   x.Run("xdotool windowactivate --sync " + id);
   // A click on the picture reaches the host's window-level routine.
   x.Run("xdotool mousemove 960 540 click 1");
-  Pause(300);
-  EXPECT_NE(out.Text().find("click picture kind 4 at 225,225"), std::string::npos) << out.Text();
+  EXPECT_TRUE(Eventually([&] { return out.Text().find("click picture kind 4 at 225,225") != std::string::npos; }))
+      << out.Text();
 
   if (const char* dir = getenv("QAT_SCREENSHOT_DIR")) x.Screenshot(std::string(dir) + "/sample_host.png");
 
@@ -73,8 +85,12 @@ TEST(RealWindow, DragsByTheBareBackgroundAndClosesOnTheWindowManagersRequest) {
   const pid_t pid = x.Spawn({QAT_SAMPLE_HOST}, out.path);
   const std::string id = x.WaitForWindow("Quillo-AR Tamsel");
   ASSERT_FALSE(id.empty()) << out.Text();
-  Pause(300);
-  xtest::Geometry g = x.WindowGeometry(id);
+  xtest::Geometry g;
+  Eventually([&] {
+    g = x.WindowGeometry(id);
+    return g.x == 458 && g.y == 159;
+  });
+  Pause(200);
   EXPECT_EQ(g.x, 458);
   EXPECT_EQ(g.y, 159);
 
@@ -85,15 +101,15 @@ TEST(RealWindow, DragsByTheBareBackgroundAndClosesOnTheWindowManagersRequest) {
   x.Run("xdotool mousemove " + std::to_string(g.x + 70) + " " + std::to_string(g.y + 470));
   Pause(150);
   x.Run("xdotool mouseup 1");
-  Pause(300);
-  g = x.WindowGeometry(id);
-  EXPECT_EQ(g.x, 508);
-  EXPECT_EQ(g.y, 209);
+  EXPECT_TRUE(Eventually([&] {
+    g = x.WindowGeometry(id);
+    return g.x == 508 && g.y == 209;
+  })) << g.x << "," << g.y;
 
   // The sample's button minimises the window: the window manager then holds it iconic.
   x.Run("xdotool mousemove " + std::to_string(g.x + 430) + " " + std::to_string(g.y + 10) + " click 1");
-  Pause(400);
-  EXPECT_NE(x.Property(id, "WM_STATE").find("Iconic"), std::string::npos) << out.Text();
+  EXPECT_TRUE(Eventually([&] { return x.Property(id, "WM_STATE").find("Iconic") != std::string::npos; }))
+      << out.Text();
   x.Run("xdotool windowmap " + id);
   x.Run("xdotool windowactivate --sync " + id);
   Pause(200);
