@@ -59,6 +59,23 @@ void BM_SlideTick(benchmark::State& state) {
 }
 BENCHMARK(BM_SlideTick)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
+// The paint that starts a slide: the snapshot of the old picture at the box's size, then the
+// first frame.
+void BM_SlideStart(benchmark::State& state) {
+  Fixture f;
+  auto photo = tk::detail::FindNode(f.scene.photo.ControlIdentity());
+  f.scene.photo.SetImage(f.scene.photoPicture);
+  tk::offscreen::Render(f.window);
+  for (auto _ : state) {
+    tk::detail::RequestTransition(*photo, 1, 5, 60, photo->picture, 0);
+    f.Composite();
+    state.PauseTiming();
+    tk::detail::EndTransition(*photo, false);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SlideStart)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
 // A worker gives the photo box a new 350 by 350 PNG with a slide; the main thread takes its
 // sent work in PeekMessageW, whose duration is how long the worker held it.
 void BM_WorkerSetImageHold(benchmark::State& state) {
