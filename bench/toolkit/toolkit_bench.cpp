@@ -28,6 +28,7 @@ struct Fixture {
     host = tk::detail::FindHost(window);
     tk::offscreen::Render(window);  // the first frame loads the fonts
   }
+  ~Fixture() { DestroyWindow(window); }  // its timers would otherwise outlive the benchmark
   void Composite() {
     std::vector<tk::detail::Node*> started;
     host->dirty = true;
