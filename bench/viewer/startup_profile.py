@@ -9,6 +9,9 @@ perf records every mapping), and when the stage was first and last seen in the s
 after the first sample (about the exec). The
 dynamic loader's own count of its work (LD_DEBUG=statistics) is printed below. QAT_BUILD_DIR and
 QAT_SOURCE_DIR as for viewer_bench.py.
+Below them, the moments of the program's stages in runs that are not sampled, caught by uprobes
+(perf probe; needs root), in ms after the exec, beside the map and first frame that the probe
+sees.
 """
 import argparse
 import collections
@@ -24,6 +27,7 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
 import harness  # noqa: E402
 
 RATE = 8000  # samples a second
+PROBE = os.path.join(os.environ.get("QAT_BUILD_DIR", ""), "bench", "viewer", "viewer_probe")
 
 # The first stage whose pattern a sample's stack matches, searched from the outermost frame in.
 STAGES = [
@@ -52,6 +56,86 @@ def record(session, data):
     _, err = proc.communicate(timeout=30)
     if not os.path.exists(data):
         raise SystemExit(f"perf record ({proc.returncode}): {err.strip()}")
+
+
+# Moments of one start-up, caught by uprobes (perf probe) without slowing it: (event, library or
+# None for the program, symbol, at its return). Each event's first hit in the program counts.
+MOMENTS = [
+    ("main", None, "main", False),
+    ("globals_built", None, "_ZN6viewer12BuildGlobalsEv", True),
+    ("toolkit_ready", None, "_ZN2tk10InitializeERNS_11ContextMenuE", True),
+    ("sdl_init", None, "_ZN2rt6detail11OpenDisplayEv", False),
+    ("xim_open", "libX11.so.6", "XOpenIM", False),
+    ("xim_opened", "libX11.so.6", "XOpenIM", True),
+    ("sdl_ready", None, "_ZN2rt6detail11OpenDisplayEv", True),
+    ("window_made", None, "_ZN6viewer15BuildMainWindowEv", False),
+    ("elements_built", None, "_ZN6viewer15BuildMainWindowEv", True),
+    ("paint", None, "_ZN2tk6detail9PaintHostERNS0_9HostStateE", False),
+    ("painted", None, "_ZN2tk6detail9PaintHostERNS0_9HostStateE", True),
+]
+MOMENT_TEXT = {
+    "main": "exec -> main (loading, relocation, library constructors)",
+    "globals_built": "global objects built",
+    "toolkit_ready": "toolkit ready (fontconfig configuration, default font)",
+    "sdl_init": "SDL_Init starts",
+    "xim_open": "X input method opened (inside SDL_Init) ...",
+    "xim_opened": "... and ready (the Compose table read)",
+    "sdl_ready": "SDL_Init done",
+    "window_made": "window created hidden, icon set; elements start",
+    "elements_built": "elements built (their pictures decoded)",
+    "paint": "window shown and mapped; first paint starts",
+    "painted": "first paint done (fonts, composite, sent to X)",
+}
+
+
+def library_path(name):
+    out = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        if line.strip().startswith(name + " ") and "x86-64" in line:
+            return os.path.realpath(line.rsplit("=>", 1)[1].strip())
+    raise SystemExit(f"{name} not found")
+
+
+def timeline(session, runs):
+    """Median ms after exec of each moment, with the probe's map and first frame."""
+    subprocess.run(["perf", "probe", "-q", "-d", "qatbench:*"], capture_output=True)
+    for event, library, symbol, at_return in MOMENTS:
+        binary = library_path(library) if library else harness.PROGRAM
+        spec = f"qatbench:{event}={symbol}" + ("%return" if at_return else "")
+        subprocess.run(["perf", "probe", "-q", "--no-demangle", "-x", binary, "-a", spec], check=True,
+                       capture_output=True)
+    seen = collections.defaultdict(list)
+    try:
+        for run in range(runs):
+            data = os.path.join(tempfile.mkdtemp(prefix="qat-moments-"), "moments.data")
+            perf = subprocess.Popen(["perf", "record", "-q", "-a", "-k", "CLOCK_MONOTONIC", "-e",
+                                     "qatbench:*", "-o", data], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            time.sleep(1.0)  # perf's own start
+            out = subprocess.run([PROBE, "start", "--no-network", "450", "450", "1500", "--",
+                                  harness.PROGRAM], env=session.env, capture_output=True,
+                                 text=True, timeout=60).stdout
+            values = dict(line.split(" ", 1) for line in out.splitlines() if " " in line)
+            pid, exec_ns = int(values["pid"]), int(values["exec_ns"])
+            os.kill(pid, 9)
+            perf.send_signal(2)
+            perf.wait(30)
+            script = subprocess.run(["perf", "script", "-i", data, "-F", "pid,time,event"],
+                                    capture_output=True, text=True).stdout
+            first = {}
+            for line in script.splitlines():
+                fields = line.split()
+                if len(fields) < 3 or int(fields[0]) != pid:
+                    continue
+                event = fields[2].split(":")[1].rstrip(":").replace("__return", "")
+                first.setdefault(event, float(fields[1].rstrip(":")) * 1000 - exec_ns / 1e6)
+            for event, ms in first.items():
+                seen[event].append(ms)
+            seen["window mapped (seen by the probe)"].append(float(values["map"]))
+            seen["first complete frame on screen (probe)"].append(float(values["frame"]))
+    finally:
+        subprocess.run(["perf", "probe", "-q", "-d", "qatbench:*"], capture_output=True)
+    return seen
 
 
 def task_clock_ms(session):
@@ -116,6 +200,7 @@ def main():
                 ms = (at - begin) * 1000
                 first.setdefault((name, run), ms)
                 last[(name, run)] = ms
+        moments = timeline(session, args.runs)
         plain = sorted(task_clock_ms(session) for _ in range(args.runs))[args.runs // 2]
         env = dict(session.env, LD_DEBUG="statistics")
         proc = subprocess.Popen([harness.PROGRAM], env=env, stdout=subprocess.DEVNULL,
@@ -140,6 +225,14 @@ def main():
         ends = sorted(v for (n, _), v in last.items() if n == name)
         share = ms / total
         print(f"{name:52} {100 * share:5.1f}% {share * plain:7.1f} {starts[len(starts) // 2]:11.1f} {ends[len(ends) // 2]:10.1f}")
+    print()
+    print(f"moments of a start-up, ms after exec (median of {args.runs}; uprobes, unslowed)")
+    order = [e for e, *_ in MOMENTS] + ["window mapped (seen by the probe)",
+                                        "first complete frame on screen (probe)"]
+    for event in order:
+        if moments.get(event):
+            values = sorted(moments[event])
+            print(f"  {values[len(values) // 2]:7.1f}  {MOMENT_TEXT.get(event, event)}")
     print("dynamic loader (LD_DEBUG=statistics, clock cycles): " + "; ".join(loader))
 
 

@@ -5,7 +5,7 @@
 //     the whole window is read back with XGetImage as fast as the server answers, until SETTLE_MS
 //     after the map; the settled picture is the last one read. Prints, in milliseconds from the
 //     moment just before the exec:
-//       pid PID / window ID / map MS / frame MS (first read equal to the settled picture) /
+//       pid PID / exec_ns NS (on CLOCK_MONOTONIC) / window ID / map MS / frame MS (first read equal to the settled picture) /
 //       change MS HASH (every read that differs from the one before) / hwm KB / rss KB
 //     and leaves the program running (the caller ends it).
 //
@@ -135,7 +135,7 @@ int Start(Display* d, int width, int height, int settleMs, bool isolate, char** 
     std::fprintf(stderr, "viewer_probe: the program could not be started\n");
     return 3;
   }
-  std::printf("pid %d\n", pid);
+  std::printf("pid %d\nexec_ns %lld\n", pid, static_cast<long long>(t0));
 
   Window window = 0;
   std::int64_t mapped = 0;
