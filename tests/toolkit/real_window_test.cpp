@@ -2,6 +2,8 @@
 // the window manager learns about it, which keys close it, and a click reaching the host.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -118,6 +120,36 @@ TEST(RealWindow, DragsByTheBareBackgroundAndClosesOnTheWindowManagersRequest) {
   x.Run("xdotool windowactivate --sync " + id + " key alt+F4");
   EXPECT_EQ(XSession::WaitExit(pid, 10000), 0);
   EXPECT_NE(out.Text().find("destroyed visible=0"), std::string::npos) << out.Text();
+}
+
+TEST(RealWindow, WithoutAWindowManagerTheWindowStillDrags) {
+  XSession x(1920, 1080, /*windowManager=*/false);
+  ASSERT_TRUE(x.ok());
+  Output out;
+  const pid_t pid = x.Spawn({QAT_SAMPLE_HOST}, out.path);
+  const std::string id = x.WaitForWindow("Quillo-AR Tamsel");
+  ASSERT_FALSE(id.empty()) << out.Text();
+  xtest::Geometry g;
+  Eventually([&] {
+    g = x.WindowGeometry(id);
+    return g.x == 735 && g.y == 315;
+  });
+  EXPECT_EQ(g.x, 735);
+  x.Run("xdotool mousemove 755 735 mousedown 1");
+  Pause(150);
+  x.Run("xdotool mousemove 805 765");
+  Pause(150);
+  x.Run("xdotool mouseup 1");
+  EXPECT_TRUE(Eventually([&] {
+    g = x.WindowGeometry(id);
+    return g.x == 785 && g.y == 345;
+  })) << g.x << "," << g.y;
+  // A press on the picture is a click, not a drag.
+  x.Run("xdotool mousemove 1010 570 click 1");
+  EXPECT_TRUE(Eventually([&] { return out.Text().find("click picture") != std::string::npos; }))
+      << out.Text();
+  kill(pid, SIGTERM);
+  XSession::WaitExit(pid, 5000);
 }
 
 TEST(RealWindow, WithoutADisplayTheStartupWindowIsAFatalError) {
