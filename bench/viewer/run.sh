@@ -6,5 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 shift || true
+if [ ! -x "$build/bench/viewer/viewer_probe" ]; then
+  echo "build the probe first: ninja -C $build viewer_probe" >&2
+  exit 1
+fi
 export QAT_SOURCE_DIR=$root QAT_BUILD_DIR=$build PYTHONDONTWRITEBYTECODE=1
 exec /usr/bin/python3 "$root/bench/viewer/viewer_bench.py" "$@"
