@@ -1,7 +1,7 @@
 // The start-up window on a real (virtual) display with a window manager: where it opens, what
-// the window manager learns about it, which keys close it, and a click reaching the host.
+// the window manager learns about it, which keys close it, a click reaching the host, dragging
+// with and without a window manager, and the fatal report when no display can be reached.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <chrono>
@@ -31,125 +31,114 @@ struct Output {
   std::string path = dir + "/out.txt";
   ~Output() { xtest::RemoveTree(dir); }
   std::string Text() const { return xtest::ReadFile(path); }
+  bool Says(const std::string& line) const { return Text().find(line) != std::string::npos; }
+};
+
+// The sample host on a display of its own, once its window has been placed where expected.
+struct Sample {
+  XSession x;
+  Output out;
+  pid_t pid = -1;
+  std::string id;
+  xtest::Geometry placed;
+
+  Sample(int screenW, int screenH, bool windowManager, int expectX, int expectY)
+      : x(screenW, screenH, windowManager) {
+    if (!x.ok()) return;
+    pid = x.Spawn({QAT_SAMPLE_HOST}, out.path);
+    id = x.WaitForWindow("Quillo-AR Tamsel");
+    if (id.empty()) return;
+    Eventually([&] {
+      placed = x.WindowGeometry(id);
+      return placed.x == expectX && placed.y == expectY;
+    });
+  }
+  ~Sample() {
+    if (pid > 0 && XSession::Running(pid)) {
+      kill(pid, SIGTERM);
+      XSession::WaitExit(pid, 5000);
+    }
+  }
+  // Presses the left button at one screen point, moves to another and lets go, slowly enough
+  // for the window manager to take the grab; then waits for the window to arrive at (x, y).
+  bool DragTo(int fromX, int fromY, int toX, int toY, int x0, int y0) {
+    x.Run("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " mousedown 1");
+    Pause(150);
+    x.Run("xdotool mousemove " + std::to_string(toX) + " " + std::to_string(toY));
+    Pause(150);
+    x.Run("xdotool mouseup 1");
+    return Eventually([&] {
+      placed = x.WindowGeometry(id);
+      return placed.x == x0 && placed.y == y0;
+    });
+  }
 };
 
 TEST(RealWindow, OpensCentredFramelessAndClosesOnEscAlone) {
-  XSession x(1920, 1080);
-  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-  Output out;
-  const pid_t pid = x.Spawn({QAT_SAMPLE_HOST}, out.path);
-  const std::string id = x.WaitForWindow("Quillo-AR Tamsel");
-  ASSERT_FALSE(id.empty()) << out.Text();
-  xtest::Geometry g;
-  Eventually([&] {
-    g = x.WindowGeometry(id);
-    return g.x == 735 && g.y == 315;
-  });
-  EXPECT_EQ(g.x, 735);
-  EXPECT_EQ(g.y, 315);
-  EXPECT_EQ(g.width, 450);
-  EXPECT_EQ(g.height, 450);
-  EXPECT_NE(x.Property(id, "_NET_WM_NAME").find("\"Quillo-AR Tamsel\""), std::string::npos);
-  EXPECT_NE(x.Property(id, "_NET_FRAME_EXTENTS").find("0, 0, 0, 0"), std::string::npos)
+  Sample s(1920, 1080, true, 735, 315);
+  ASSERT_FALSE(s.id.empty()) << "no window: " << s.out.Text();
+  EXPECT_EQ(s.placed.x, 735);
+  EXPECT_EQ(s.placed.y, 315);
+  EXPECT_EQ(s.placed.width, 450);
+  EXPECT_EQ(s.placed.height, 450);
+  EXPECT_NE(s.x.Property(s.id, "_NET_WM_NAME").find("\"Quillo-AR Tamsel\""), std::string::npos);
+  EXPECT_NE(s.x.Property(s.id, "_NET_FRAME_EXTENTS").find("0, 0, 0, 0"), std::string::npos)
       << "the window manager draws no frame";
-  const std::string state = x.Property(id, "_NET_WM_STATE");
+  const std::string state = s.x.Property(s.id, "_NET_WM_STATE");
   EXPECT_EQ(state.find("ABOVE"), std::string::npos) << state;
   EXPECT_EQ(state.find("SKIP_TASKBAR"), std::string::npos) << state;
-  const std::string icons = x.Property(id, "_NET_WM_ICON");
+  const std::string icons = s.x.Property(s.id, "_NET_WM_ICON");
   EXPECT_NE(icons.find("32 x 32"), std::string::npos);
   EXPECT_NE(icons.find("16 x 16"), std::string::npos);
-  EXPECT_TRUE(Eventually([&] { return out.Text().find("shown visible=1") != std::string::npos; }));
-  EXPECT_NE(out.Text().find("created visible=0"), std::string::npos) << "hidden while it is built";
+  EXPECT_TRUE(Eventually([&] { return s.out.Says("shown visible=1"); }));
+  EXPECT_TRUE(s.out.Says("created visible=0")) << "hidden while it is built";
 
-  x.Run("xdotool windowactivate --sync " + id);
+  s.x.Run("xdotool windowactivate --sync " + s.id);
   // A click on the picture reaches the host's window-level routine.
-  x.Run("xdotool mousemove 960 540 click 1");
-  EXPECT_TRUE(Eventually([&] { return out.Text().find("click picture kind 4 at 225,225") != std::string::npos; }))
-      << out.Text();
+  s.x.Run("xdotool mousemove 960 540 click 1");
+  EXPECT_TRUE(Eventually([&] { return s.out.Says("click picture kind 4 at 225,225"); })) << s.out.Text();
 
-  if (const char* dir = getenv("QAT_SCREENSHOT_DIR")) x.Screenshot(std::string(dir) + "/sample_host.png");
+  if (const char* dir = getenv("QAT_SCREENSHOT_DIR")) s.x.Screenshot(std::string(dir) + "/sample_host.png");
 
-  x.Run("xdotool key shift+Escape");
+  s.x.Run("xdotool key shift+Escape");
   Pause(400);
-  EXPECT_TRUE(XSession::Running(pid)) << "Shift+Esc must not close the window";
+  EXPECT_TRUE(XSession::Running(s.pid)) << "Shift+Esc must not close the window";
 
-  x.Run("xdotool key Escape");
-  EXPECT_EQ(XSession::WaitExit(pid, 10000), 0);
-  const std::string text = out.Text();
-  EXPECT_NE(text.find("destroyed visible=0"), std::string::npos) << "hidden before destruction";
-  EXPECT_NE(text.find("loop ended"), std::string::npos) << text;
+  s.x.Run("xdotool key Escape");
+  EXPECT_EQ(XSession::WaitExit(s.pid, 10000), 0);
+  EXPECT_TRUE(s.out.Says("destroyed visible=0")) << "hidden before destruction";
+  EXPECT_TRUE(s.out.Says("loop ended")) << s.out.Text();
 }
 
 TEST(RealWindow, DragsByTheBareBackgroundAndClosesOnTheWindowManagersRequest) {
-  XSession x(1366, 768);
-  ASSERT_TRUE(x.ok());
-  Output out;
-  const pid_t pid = x.Spawn({QAT_SAMPLE_HOST}, out.path);
-  const std::string id = x.WaitForWindow("Quillo-AR Tamsel");
-  ASSERT_FALSE(id.empty()) << out.Text();
-  xtest::Geometry g;
-  Eventually([&] {
-    g = x.WindowGeometry(id);
-    return g.x == 458 && g.y == 159;
-  });
+  Sample s(1366, 768, true, 458, 159);
+  ASSERT_FALSE(s.id.empty()) << "no window: " << s.out.Text();
+  EXPECT_EQ(s.placed.x, 458);
+  EXPECT_EQ(s.placed.y, 159);
   Pause(200);
-  EXPECT_EQ(g.x, 458);
-  EXPECT_EQ(g.y, 159);
 
   // A press on the bare background (outside the picture) moves the window.
-  x.Run("xdotool mousemove " + std::to_string(g.x + 20) + " " + std::to_string(g.y + 420) +
-        " mousedown 1");
-  Pause(150);
-  x.Run("xdotool mousemove " + std::to_string(g.x + 70) + " " + std::to_string(g.y + 470));
-  Pause(150);
-  x.Run("xdotool mouseup 1");
-  EXPECT_TRUE(Eventually([&] {
-    g = x.WindowGeometry(id);
-    return g.x == 508 && g.y == 209;
-  })) << g.x << "," << g.y;
+  EXPECT_TRUE(s.DragTo(458 + 20, 159 + 420, 458 + 70, 159 + 470, 508, 209))
+      << s.placed.x << "," << s.placed.y;
 
   // The sample's button minimises the window: the window manager then holds it iconic.
-  x.Run("xdotool mousemove " + std::to_string(g.x + 430) + " " + std::to_string(g.y + 10) + " click 1");
-  EXPECT_TRUE(Eventually([&] { return x.Property(id, "WM_STATE").find("Iconic") != std::string::npos; }))
-      << out.Text();
-  x.Run("xdotool windowmap " + id);
-  x.Run("xdotool windowactivate --sync " + id);
-  Pause(200);
+  s.x.Run("xdotool mousemove " + std::to_string(508 + 430) + " " + std::to_string(209 + 10) + " click 1");
+  EXPECT_TRUE(Eventually([&] { return s.x.Property(s.id, "WM_STATE").find("Iconic") != std::string::npos; }))
+      << s.out.Text();
 
-  // openbox's Alt+F4 asks the window to close, as its close command would.
-  x.Run("xdotool windowactivate --sync " + id + " key alt+F4");
-  EXPECT_EQ(XSession::WaitExit(pid, 10000), 0);
-  EXPECT_NE(out.Text().find("destroyed visible=0"), std::string::npos) << out.Text();
+  // The window manager's close command (wmctrl asks openbox, which asks the window).
+  s.x.Run("wmctrl -i -c " + s.id);
+  EXPECT_EQ(XSession::WaitExit(s.pid, 10000), 0);
+  EXPECT_TRUE(s.out.Says("destroyed visible=0")) << s.out.Text();
 }
 
 TEST(RealWindow, WithoutAWindowManagerTheWindowStillDrags) {
-  XSession x(1920, 1080, /*windowManager=*/false);
-  ASSERT_TRUE(x.ok());
-  Output out;
-  const pid_t pid = x.Spawn({QAT_SAMPLE_HOST}, out.path);
-  const std::string id = x.WaitForWindow("Quillo-AR Tamsel");
-  ASSERT_FALSE(id.empty()) << out.Text();
-  xtest::Geometry g;
-  Eventually([&] {
-    g = x.WindowGeometry(id);
-    return g.x == 735 && g.y == 315;
-  });
-  EXPECT_EQ(g.x, 735);
-  x.Run("xdotool mousemove 755 735 mousedown 1");
-  Pause(150);
-  x.Run("xdotool mousemove 805 765");
-  Pause(150);
-  x.Run("xdotool mouseup 1");
-  EXPECT_TRUE(Eventually([&] {
-    g = x.WindowGeometry(id);
-    return g.x == 785 && g.y == 345;
-  })) << g.x << "," << g.y;
+  Sample s(1920, 1080, false, 735, 315);
+  ASSERT_FALSE(s.id.empty()) << "no window: " << s.out.Text();
+  EXPECT_TRUE(s.DragTo(755, 735, 805, 765, 785, 345)) << s.placed.x << "," << s.placed.y;
   // A press on the picture is a click, not a drag.
-  x.Run("xdotool mousemove 1010 570 click 1");
-  EXPECT_TRUE(Eventually([&] { return out.Text().find("click picture") != std::string::npos; }))
-      << out.Text();
-  kill(pid, SIGTERM);
-  XSession::WaitExit(pid, 5000);
+  s.x.Run("xdotool mousemove 1010 570 click 1");
+  EXPECT_TRUE(Eventually([&] { return s.out.Says("click picture"); })) << s.out.Text();
 }
 
 TEST(RealWindow, WithoutADisplayTheStartupWindowIsAFatalError) {
@@ -163,8 +152,7 @@ TEST(RealWindow, WithoutADisplayTheStartupWindowIsAFatalError) {
   pclose(pipe);
   EXPECT_EQ(std::atoi(status), 255);
   // 载入启动窗口失败, in UTF-8 on standard error.
-  EXPECT_NE(out.Text().find("\xE8\xBD\xBD\xE5\x85\xA5\xE5\x90\xAF\xE5\x8A\xA8\xE7\xAA\x97\xE5\x8F\xA3\xE5\xA4\xB1\xE8\xB4\xA5"),
-            std::string::npos)
+  EXPECT_TRUE(out.Says("\xE8\xBD\xBD\xE5\x85\xA5\xE5\x90\xAF\xE5\x8A\xA8\xE7\xAA\x97\xE5\x8F\xA3\xE5\xA4\xB1\xE8\xB4\xA5"))
       << out.Text();
 }
 
