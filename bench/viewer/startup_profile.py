@@ -101,8 +101,8 @@ def timeline(session, runs):
     subprocess.run(["perf", "probe", "-q", "-d", "qatbench:*"], capture_output=True)
     for event, library, symbol, at_return in MOMENTS:
         binary = library_path(library) if library else harness.PROGRAM
-        spec = f"qatbench:{event}={symbol}" + ("%return" if at_return else "")
-        subprocess.run(["perf", "probe", "-q", "--no-demangle", "-x", binary, "-a", spec], check=True,
+        point = f"qatbench:{event}={symbol}" + ("%return" if at_return else "")
+        subprocess.run(["perf", "probe", "-q", "--no-demangle", "-x", binary, "-a", point], check=True,
                        capture_output=True)
     seen = collections.defaultdict(list)
     try:

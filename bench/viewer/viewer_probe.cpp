@@ -28,9 +28,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,10 +41,12 @@
 
 namespace {
 
+// steady_clock is CLOCK_MONOTONIC here, the clock that Python's time.monotonic() and perf's
+// -k CLOCK_MONOTONIC read too.
 std::int64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
