@@ -2,6 +2,9 @@
 // returns as soon as bytes arrive, and a stop request of the reading thread wakes its wait at once.
 #include "platform/inet/transfer.h"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -41,6 +44,41 @@ CURLSH* CookieStore() {
     return share;
   }();
   return store;
+}
+
+// The trusted certificates, read once for the process: parsing the system's whole bundle takes
+// tens of milliseconds, which every download would otherwise pay again. SSL_CERT_FILE and
+// SSL_CERT_DIR name them when set; otherwise libcurl's own defaults do.
+X509_STORE* TrustedStore() {
+  static X509_STORE* const store = [] {
+    X509_STORE* trusted = X509_STORE_new();
+    const char* file = std::getenv("SSL_CERT_FILE");
+    const char* dir = std::getenv("SSL_CERT_DIR");
+    char* defaultFile = nullptr;
+    char* defaultDir = nullptr;
+    if (!(file && *file) && !(dir && *dir)) {
+      if (CURL* probe = curl_easy_init()) {
+        curl_easy_getinfo(probe, CURLINFO_CAINFO, &defaultFile);
+        curl_easy_getinfo(probe, CURLINFO_CAPATH, &defaultDir);
+        file = defaultFile;
+        dir = defaultDir;
+        // The two texts are libcurl's built-in constants and outlive the handle.
+        curl_easy_cleanup(probe);
+      }
+    }
+    if (trusted && file && *file) X509_STORE_load_file(trusted, file);
+    if (trusted && dir && *dir) X509_STORE_load_path(trusted, dir);
+    ERR_clear_error();  // a missing file or folder only leaves fewer certificates trusted
+    return trusted;
+  }();
+  return store;
+}
+
+CURLcode UseTrustedStore(CURL*, void* sslContext, void*) {
+  X509_STORE* trusted = TrustedStore();
+  if (!trusted) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), trusted);
+  return CURLE_OK;
 }
 
 bool StartsWithIgnoreCase(const std::string& text, const char* prefix) {
@@ -128,14 +166,10 @@ bool Transfer::StartHop(const std::string& url) {
 
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  const char* certFile = std::getenv("SSL_CERT_FILE");
-  const char* certDir = std::getenv("SSL_CERT_DIR");
-  const bool haveFile = certFile && *certFile;
-  const bool haveDir = certDir && *certDir;
-  if (haveFile || haveDir) {
-    curl_easy_setopt(e, CURLOPT_CAINFO, haveFile ? certFile : nullptr);
-    curl_easy_setopt(e, CURLOPT_CAPATH, haveDir ? certDir : nullptr);
-  }
+  // The peer is verified against the process's trusted store, which libcurl is not to load anew.
+  curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &UseTrustedStore);
 
   if (!setup_.noCookies) {
     curl_easy_setopt(e, CURLOPT_SHARE, CookieStore());
