@@ -4,7 +4,9 @@
 #include <strings.h>
 
 #include <cstring>
+#include <future>
 #include <mutex>
+#include <system_error>
 
 namespace tk::detail {
 namespace {
@@ -78,9 +80,19 @@ void ApplyFont(PangoLayout* layout, const LabelFont& font) {
   pango_attr_list_unref(attrs);
 }
 
-}  // namespace
+// The default family being chosen, while it is.
+std::shared_future<void> g_choice;
 
-void ChooseDefaultFont() {
+void WaitForDefaultFont() {
+  std::shared_future<void> choice;
+  {
+    std::lock_guard<std::mutex> lock(g_fontMutex);
+    choice = g_choice;
+  }
+  if (choice.valid()) choice.wait();
+}
+
+void ChooseDefaultFamily() {
   // 宋体, the family the program asks for by default, in UTF-8.
   const std::string song = "\xE5\xAE\x8B\xE4\xBD\x93";
   std::string family = song;
@@ -92,12 +104,28 @@ void ChooseDefaultFont() {
   g_default = LabelFont{family, 12, 0};
 }
 
+}  // namespace
+
+void ChooseDefaultFont() {
+  // Matching fonts first reads fontconfig's configuration and caches, which takes about as long
+  // as opening the display: it runs beside that, and the first label waits for it.
+  try {
+    auto choice = std::async(std::launch::async, ChooseDefaultFamily).share();
+    std::lock_guard<std::mutex> lock(g_fontMutex);
+    g_choice = std::move(choice);
+  } catch (const std::system_error&) {
+    ChooseDefaultFamily();  // no thread to be had: choose it here
+  }
+}
+
 const LabelFont& DefaultFont() {
+  WaitForDefaultFont();
   std::lock_guard<std::mutex> lock(g_fontMutex);
   return g_default;
 }
 
 std::string ResolveFamily(const std::string& utf8Name) {
+  WaitForDefaultFont();
   if (!utf8Name.empty() && Installed(utf8Name)) return utf8Name;
   return DefaultFont().family;
 }

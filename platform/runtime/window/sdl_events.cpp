@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/runtime/window/sdl_surface.h"
@@ -165,6 +166,9 @@ bool OpenDisplay() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The program takes no text input, so the input method need not read the locale's Compose
+  // table, a good tenth of the start-up. A table the user names is still read.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
   // Only video (and with it events): joystick and sensor subsystems would make waiting poll.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
