@@ -2,7 +2,8 @@
 // and the transfer behind a request handle.
 #include "platform/inet/inet.h"
 
-#include <curl/curl.h>
+#include "platform/inet/curl_library.h"
+
 
 #include <algorithm>
 #include <cstring>
@@ -56,8 +57,7 @@ std::string TextOr(const char* text, const char* fallback) {
 
 HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxyList,
                         const char* /*proxyBypass*/, DWORD /*flags*/) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (!inet::LoadCurl()) return nullptr;  // no request can be made without libcurl
   auto session = std::make_shared<Session>();
   session->agent = TextOr(agent, "");
   switch (accessType) {

@@ -1,7 +1,8 @@
 // The text work of a request: checks, header lines, proxies, addresses and redirects.
 #include "platform/inet/request_text.h"
 
-#include <curl/curl.h>
+#include "platform/inet/curl_library.h"
+
 
 #include <cctype>
 #include <cstdlib>
@@ -49,21 +50,22 @@ std::string EncodeUnsafe(std::string_view text) {
 }
 
 struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  void operator()(CURLU* u) const { Curl().url_cleanup(u); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 std::string UrlPart(CURLU* u, CURLUPart part, unsigned flags = 0) {
   char* value = nullptr;
-  if (curl_url_get(u, part, &value, flags) != CURLUE_OK || !value) return {};
+  if (Curl().url_get(u, part, &value, flags) != CURLUE_OK || !value) return {};
   std::string out = value;
-  curl_free(value);
+  Curl().free(value);
   return out;
 }
 
 UrlHandle ParseUrl(const std::string& url) {
-  UrlHandle u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return nullptr;
+  if (!LoadCurl()) return nullptr;
+  UrlHandle u(Curl().url());
+  if (!u || Curl().url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return nullptr;
   return u;
 }
 
@@ -168,7 +170,7 @@ std::string ResolveRedirect(const std::string& base, std::string_view location) 
   UrlHandle u = ParseUrl(base);
   if (!u) return {};
   const std::string target = EncodeUnsafe(location);
-  if (curl_url_set(u.get(), CURLUPART_URL, target.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+  if (Curl().url_set(u.get(), CURLUPART_URL, target.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return {};
   const std::string scheme = UrlPart(u.get(), CURLUPART_SCHEME);
   if (scheme != "http" && scheme != "https") return {};

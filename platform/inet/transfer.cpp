@@ -2,9 +2,6 @@
 // returns as soon as bytes arrive, and a stop request of the reading thread wakes its wait at once.
 #include "platform/inet/transfer.h"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -13,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/inet/curl_library.h"
 #include "platform/inet/request_text.h"
 #include "platform/win/kernel_object.h"
 
@@ -37,10 +35,10 @@ void UnlockShare(CURL*, curl_lock_data data, void*) { g_shareLocks[data].unlock(
 
 CURLSH* CookieStore() {
   static CURLSH* const store = [] {
-    CURLSH* share = curl_share_init();
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, LockShare);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, UnlockShare);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    CURLSH* share = Curl().share_init();
+    Curl().share_setopt(share, CURLSHOPT_LOCKFUNC, LockShare);
+    Curl().share_setopt(share, CURLSHOPT_UNLOCKFUNC, UnlockShare);
+    Curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     return share;
   }();
   return store;
@@ -51,24 +49,24 @@ CURLSH* CookieStore() {
 // SSL_CERT_DIR name them when set; otherwise libcurl's own defaults do.
 X509_STORE* TrustedStore() {
   static X509_STORE* const store = [] {
-    X509_STORE* trusted = X509_STORE_new();
+    X509_STORE* trusted = Curl().X509_STORE_new();
     const char* file = std::getenv("SSL_CERT_FILE");
     const char* dir = std::getenv("SSL_CERT_DIR");
     char* defaultFile = nullptr;
     char* defaultDir = nullptr;
     if (!(file && *file) && !(dir && *dir)) {
-      if (CURL* probe = curl_easy_init()) {
-        curl_easy_getinfo(probe, CURLINFO_CAINFO, &defaultFile);
-        curl_easy_getinfo(probe, CURLINFO_CAPATH, &defaultDir);
+      if (CURL* probe = Curl().easy_init()) {
+        Curl().easy_getinfo(probe, CURLINFO_CAINFO, &defaultFile);
+        Curl().easy_getinfo(probe, CURLINFO_CAPATH, &defaultDir);
         file = defaultFile;
         dir = defaultDir;
         // The two texts are libcurl's built-in constants and outlive the handle.
-        curl_easy_cleanup(probe);
+        Curl().easy_cleanup(probe);
       }
     }
-    if (trusted && file && *file) X509_STORE_load_file(trusted, file);
-    if (trusted && dir && *dir) X509_STORE_load_path(trusted, dir);
-    ERR_clear_error();  // a missing file or folder only leaves fewer certificates trusted
+    if (trusted && file && *file) Curl().X509_STORE_load_file(trusted, file);
+    if (trusted && dir && *dir) Curl().X509_STORE_load_path(trusted, dir);
+    Curl().ERR_clear_error();  // a missing file or folder only leaves fewer certificates trusted
     return trusted;
   }();
   return store;
@@ -77,7 +75,7 @@ X509_STORE* TrustedStore() {
 CURLcode UseTrustedStore(CURL*, void* sslContext, void*) {
   X509_STORE* trusted = TrustedStore();
   if (!trusted) return CURLE_SSL_CACERT_BADFILE;
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), trusted);
+  Curl().SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), trusted);
   return CURLE_OK;
 }
 
@@ -103,15 +101,15 @@ Transfer::Transfer(RequestSetup setup) : setup_(std::move(setup)) {}
 Transfer::~Transfer() {
   stop_ = true;
   if (thread_.joinable()) {
-    curl_multi_wakeup(multi_);
+    Curl().multi_wakeup(multi_);
     thread_.join();
   }
   EndHop();
-  if (multi_) curl_multi_cleanup(multi_);
+  if (multi_) Curl().multi_cleanup(multi_);
 }
 
 bool Transfer::Start() {
-  multi_ = curl_multi_init();
+  multi_ = Curl().multi_init();
   origin_ = OriginOf(setup_.url);
   if (!multi_ || !StartHop(setup_.url)) {
     ended_ = true;
@@ -137,85 +135,85 @@ bool Transfer::StartHop(const std::string& url) {
   headerBytes_ = 0;
   redirectTo_.clear();
 
-  easy_ = curl_easy_init();
+  easy_ = Curl().easy_init();
   if (!easy_) return false;
   CURL* e = easy_;
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  Curl().easy_setopt(e, CURLOPT_URL, url.c_str());
+  Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  Curl().easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+  Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   // Nothing received for 30 s ends the transfer: libcurl's check covers the wait for the first
   // byte of the response, IdleTooLong the silences after it (libcurl averages the speed over some
   // seconds, so it would notice those late).
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kIdleSeconds);
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::HeaderCallback);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::BodyCallback);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  Curl().easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  Curl().easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kIdleSeconds);
+  Curl().easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024);
+  Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::HeaderCallback);
+  Curl().easy_setopt(e, CURLOPT_HEADERDATA, this);
+  Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::BodyCallback);
+  Curl().easy_setopt(e, CURLOPT_WRITEDATA, this);
 
   // Only the proxy of the request's own list; no setting of the environment takes part.
   const std::string& proxy = IsHttps(url) ? setup_.httpsProxy : setup_.httpProxy;
-  curl_easy_setopt(e, CURLOPT_PROXY, proxy.empty() ? "" : ("http://" + proxy).c_str());
-  curl_easy_setopt(e, CURLOPT_NOPROXY, "");
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  Curl().easy_setopt(e, CURLOPT_PROXY, proxy.empty() ? "" : ("http://" + proxy).c_str());
+  Curl().easy_setopt(e, CURLOPT_NOPROXY, "");
+  Curl().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   // The peer is verified against the process's trusted store, which libcurl is not to load anew.
-  curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &UseTrustedStore);
+  Curl().easy_setopt(e, CURLOPT_CAINFO, nullptr);
+  Curl().easy_setopt(e, CURLOPT_CAPATH, nullptr);
+  Curl().easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &UseTrustedStore);
 
   if (!setup_.noCookies) {
-    curl_easy_setopt(e, CURLOPT_SHARE, CookieStore());
-    curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // the engine on, reading no file
+    Curl().easy_setopt(e, CURLOPT_SHARE, CookieStore());
+    Curl().easy_setopt(e, CURLOPT_COOKIEFILE, "");  // the engine on, reading no file
   }
 
   // The caller's lines as they stand; libcurl's own Accept, Expect and Content-Type are
   // suppressed unless the caller gave them.
   const bool sameOrigin = OriginOf(url) == origin_;
-  curl_slist_free_all(headerList_);
+  Curl().slist_free_all(headerList_);
   headerList_ = nullptr;
   for (const std::string& line : setup_.headerLines) {
     if (!sameOrigin && IsOriginBound(line)) continue;
-    headerList_ = curl_slist_append(headerList_, CurlHeaderLine(line).c_str());
+    headerList_ = Curl().slist_append(headerList_, CurlHeaderLine(line).c_str());
   }
   for (const char* name : {"Accept", "Expect", "Content-Type"}) {
     if (!HasHeader(setup_.headerLines, name)) {
-      headerList_ = curl_slist_append(headerList_, (std::string(name) + ":").c_str());
+      headerList_ = Curl().slist_append(headerList_, (std::string(name) + ":").c_str());
     }
   }
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_);
+  Curl().easy_setopt(e, CURLOPT_HTTPHEADER, headerList_);
   if (!setup_.agent.empty() && !HasHeader(setup_.headerLines, "User-Agent")) {
-    curl_easy_setopt(e, CURLOPT_USERAGENT, setup_.agent.c_str());
+    Curl().easy_setopt(e, CURLOPT_USERAGENT, setup_.agent.c_str());
   }
 
   const std::string& verb = setup_.verb;
   if (verb == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    Curl().easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else if (setup_.hasBody || verb == "POST") {
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, setup_.body.data());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(setup_.body.size()));
-    if (verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    Curl().easy_setopt(e, CURLOPT_POSTFIELDS, setup_.body.data());
+    Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(setup_.body.size()));
+    if (verb != "POST") Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
   } else if (verb != "GET") {
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
   }
 
-  return curl_multi_add_handle(multi_, e) == CURLM_OK;
+  return Curl().multi_add_handle(multi_, e) == CURLM_OK;
 }
 
 void Transfer::EndHop() {
   if (easy_) {
-    curl_multi_remove_handle(multi_, easy_);
-    curl_easy_cleanup(easy_);
+    Curl().multi_remove_handle(multi_, easy_);
+    Curl().easy_cleanup(easy_);
     easy_ = nullptr;
   }
-  curl_slist_free_all(headerList_);
+  Curl().slist_free_all(headerList_);
   headerList_ = nullptr;
 }
 
@@ -230,12 +228,12 @@ void Transfer::Run() {
     if (resume) {
       holding_ = false;
       lastReceive_ = std::chrono::steady_clock::now();  // time held back is not silence
-      curl_easy_pause(easy_, CURLPAUSE_CONT);
+      Curl().easy_pause(easy_, CURLPAUSE_CONT);
     }
     int running = 0;
-    if (stop_ || curl_multi_perform(multi_, &running) != CURLM_OK || !CollectFinishedHops() ||
+    if (stop_ || Curl().multi_perform(multi_, &running) != CURLM_OK || !CollectFinishedHops() ||
         IdleTooLong() ||
-        stop_ || curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        stop_ || Curl().multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
       break;
     }
   }
@@ -252,7 +250,7 @@ bool Transfer::IdleTooLong() const {
 
 bool Transfer::CollectFinishedHops() {
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+  while (CURLMsg* message = Curl().multi_info_read(multi_, &queued)) {
     if (message->msg != CURLMSG_DONE || message->easy_handle != easy_) continue;
     // A redirect that is followed ends its hop early (its body is not wanted); every other end
     // of a hop ends the transfer, leaving what was received readable.
@@ -347,7 +345,7 @@ size_t Transfer::OnBody(const char* data, size_t size) {
 
 void Transfer::Stop() {
   stop_ = true;
-  if (multi_) curl_multi_wakeup(multi_);
+  if (multi_) Curl().multi_wakeup(multi_);
   std::lock_guard<std::mutex> lock(mutex_);
   changed_.notify_all();
 }
@@ -385,7 +383,7 @@ std::size_t Transfer::Read(char* buffer, std::size_t size) {
         resume_ = true;
       }
     }
-    if (resume) curl_multi_wakeup(multi_);
+    if (resume) Curl().multi_wakeup(multi_);
   }
   const std::size_t n = std::min(size, outgoing_.size() - readPos_);
   if (n > 0) std::memcpy(buffer, outgoing_.data() + readPos_, n);
