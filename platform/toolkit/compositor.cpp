@@ -63,6 +63,7 @@ void DrawList(cairo_t* cr, HostState& host, std::vector<std::shared_ptr<Node>>& 
     cairo_clip(cr);
     const double alpha = n.opacity / 255.0;
     if (n.kind == kKindImageBox) {
+      DecodeIfLater(n);
       if (n.transition.pending) {
         BeginTransition(n);
         started.push_back(&n);

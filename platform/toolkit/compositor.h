@@ -19,6 +19,8 @@ void EndTransition(Node& box, bool raiseEnd);
 void AdvanceTransition(Node& box);  // one tick
 void StartAnimation(Node& box);
 void StopAnimation(Node& box);
+// Decodes the picture a box was created with, when that was put off (Node::decodeLater).
+void DecodeIfLater(Node& box);
 void DrawTransitionFrame(cairo_t* cr, Node& box);
 
 // Timer identifiers on the host window. The program sets timers of its own on the same window,

@@ -73,6 +73,8 @@ struct PictureChange {
 
 void ApplyPicture(Node& box, PictureChange& change, int effect, int steps, int interval,
                   bool redraw) {
+  if (effect != -1) detail::DecodeIfLater(box);  // the old picture slides out
+  box.decodeLater = false;
   PicturePtr old = std::move(box.picture);
   const int oldFrame = box.frame;
   detail::StopAnimation(box);
@@ -178,7 +180,11 @@ ControlId ImageBox::Create(Parent parent, int x, int y, int width, int height,
   if (!node) return 0;
   node->bytes.assign(picture.begin(), picture.end());
   node->repairZeroDelays = options.repairZeroDelays;
-  node->picture = Picture::Decode(picture, options.repairZeroDelays);
+  if (options.visible) {
+    node->picture = Picture::Decode(picture, options.repairZeroDelays);
+  } else {
+    node->decodeLater = !picture.empty();
+  }
   node->drawMode = options.drawMode;
   node->fill = options.fill;
   node->nineGrid = options.nineGrid;

@@ -51,6 +51,9 @@ struct Node {
   // Image box.
   rt::Bytes bytes;
   PicturePtr picture;
+  // A hidden box's picture from its creation is decoded when the box is first drawn, or when a
+  // new picture needs it as the old one to slide out: the start need not wait for it.
+  bool decodeLater = false;
   int drawMode = 1;
   std::uint32_t fill = 0;
   std::optional<Rect> nineGrid;

@@ -80,6 +80,13 @@ void StartAnimation(Node& box) {
            static_cast<UINT>(std::max(10, box.picture->frames()[0].delayMs)), OnAnimationTimer);
 }
 
+void DecodeIfLater(Node& box) {
+  if (!box.decodeLater) return;
+  box.decodeLater = false;
+  box.picture = Picture::Decode(box.bytes, box.repairZeroDelays);
+  StartAnimation(box);
+}
+
 void StopAnimation(Node& box) {
   KillTimer(box.window, AnimationTimer(box));
   box.frame = 0;

@@ -153,6 +153,29 @@ TEST_F(TransitionTest, AHiddenBoxStartsItsTransitionWhenNextShown) {
   EXPECT_PIXEL(BoxPixel(f, 21, 50), kRed);
 }
 
+TEST_F(TransitionTest, ABoxCreatedHiddenSlidesOutThePictureItWasCreatedWith) {
+  // Such a picture is decoded only when needed: here as the old picture of the slide.
+  x_ = y_ = 50;
+  box_.Create(window_, 50, 50, 100, 100, SolidPng(100, 100, kRed), {.visible = false});
+  off::Render(window_);
+  box_.SetImage(SolidPng(100, 100, kBlue), 3, 5, 60);
+  box_.SetVisible(true);
+  off::Frame f = off::Render(window_);
+  EXPECT_PIXEL(BoxPixel(f, 50, 50), kRed);
+  off::StepTransitions(window_);
+  f = off::Render(window_);
+  EXPECT_PIXEL(BoxPixel(f, 18, 50), kBlue);
+  EXPECT_PIXEL(BoxPixel(f, 21, 50), kRed);
+
+  // Shown without a new picture, it draws the one it was created with.
+  tk::ImageBox other;
+  other.Create(window_, 200, 50, 40, 40, SolidPng(40, 40, kGreen), {.visible = false});
+  EXPECT_PIXEL(off::Render(window_).At(220, 70), kWhite);
+  other.SetVisible(true);
+  EXPECT_PIXEL(off::Render(window_).At(220, 70), kGreen);
+  EXPECT_EQ(other.SetImage(), SolidPng(40, 40, kGreen));
+}
+
 TEST_F(TransitionTest, ANewPictureEndsTheRunningTransitionCleanly) {
   MakeBox(50, 50, 100, 100, 1, 5, 60);
   off::Render(window_);
