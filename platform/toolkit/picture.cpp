@@ -2,7 +2,10 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 // The frame iterator of an animation is only offered with GTimeVal, which GLib deprecates.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -111,9 +114,46 @@ std::vector<int> GifFrameDelays(std::span<const std::uint8_t> bytes) {
   return delays;
 }
 
+namespace {
+
+// The small pictures decoded last, with their bytes, while some box still shows them: the same
+// picture given again (an animation shows one frame several times running) is not decoded again.
+struct RecentPicture {
+  std::vector<std::uint8_t> bytes;
+  bool repairZeroDelays;
+  std::weak_ptr<const Picture> picture;
+};
+constexpr std::size_t kRecentPictures = 8;
+constexpr std::size_t kRecentPictureBytes = 64 * 1024;
+std::mutex g_recentMutex;
+std::deque<RecentPicture> g_recent;
+
+}  // namespace
+
 std::shared_ptr<const Picture> Picture::Decode(std::span<const std::uint8_t> bytes,
                                                bool repairZeroDelays) {
   if (bytes.empty()) return nullptr;
+  const bool small = bytes.size() <= kRecentPictureBytes;
+  if (small) {
+    std::lock_guard<std::mutex> lock(g_recentMutex);
+    for (const RecentPicture& recent : g_recent) {
+      if (recent.repairZeroDelays != repairZeroDelays ||
+          !std::equal(bytes.begin(), bytes.end(), recent.bytes.begin(), recent.bytes.end()))
+        continue;
+      if (auto picture = recent.picture.lock()) return picture;
+    }
+  }
+  std::shared_ptr<const Picture> picture = DecodeAnew(bytes, repairZeroDelays);
+  if (picture && small) {
+    std::lock_guard<std::mutex> lock(g_recentMutex);
+    g_recent.push_front(RecentPicture{{bytes.begin(), bytes.end()}, repairZeroDelays, picture});
+    if (g_recent.size() > kRecentPictures) g_recent.pop_back();
+  }
+  return picture;
+}
+
+std::shared_ptr<const Picture> Picture::DecodeAnew(std::span<const std::uint8_t> bytes,
+                                                   bool repairZeroDelays) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   SizeGuard guard;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &guard);

@@ -43,6 +43,9 @@ class Picture {
   bool animated() const { return frames_.size() > 1; }
 
  private:
+  static std::shared_ptr<const Picture> DecodeAnew(std::span<const std::uint8_t> bytes,
+                                                   bool repairZeroDelays);
+
   int width_ = 0, height_ = 0;
   std::vector<PictureFrame> frames_;
 };

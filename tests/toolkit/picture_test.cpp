@@ -38,6 +38,25 @@ TEST(PictureDecode, ReadsPngJpegBmpAndGif) {
   }
 }
 
+TEST(PictureDecode, PicturesShownAgainAreSharedOnlyForTheSameBytes) {
+  const rt::Bytes red = tp::SolidPng(6, 6, 0xFFFF0000);
+  auto first = Picture::Decode(red);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Picture::Decode(red), first) << "the same bytes again, while still shown";
+  // Same size, one byte apart in the pixels: another picture.
+  const rt::Bytes green = tp::SolidPng(6, 6, 0xFF00FF00);
+  ASSERT_EQ(green.size(), red.size());
+  auto second = Picture::Decode(green);
+  ASSERT_NE(second, first);
+  EXPECT_PRED3(tp::Near, PixelOf(*second, 0, 1, 1), 0xFF00FF00u, 1);
+  EXPECT_PRED3(tp::Near, PixelOf(*first, 0, 1, 1), 0xFFFF0000u, 1);
+  // Once nothing shows it, it is decoded anew.
+  first.reset();
+  auto again = Picture::Decode(red);
+  ASSERT_NE(again, nullptr);
+  EXPECT_PRED3(tp::Near, PixelOf(*again, 0, 1, 1), 0xFFFF0000u, 1);
+}
+
 TEST(PictureDecode, PremultipliesTranslucentPixels) {
   auto picture = Picture::Decode(tp::SolidPng(2, 2, 0x80FF0000));
   ASSERT_NE(picture, nullptr);
