@@ -11,10 +11,13 @@
 
 #include "platform/runtime/runtime.h"
 #include "platform/win/messages.h"
+#include "tests/support/clock.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test_clock::Clock;
+using test_clock::MsSince;
+using test_clock::ThreadCpuMs;
 
 std::mutex g_mutex;
 std::vector<UINT> g_seen;
@@ -47,16 +50,6 @@ class DelayTest : public ::testing::Test {
   }
   HWND window_ = nullptr;
 };
-
-double ThreadCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 TEST_F(DelayTest, DoEventsDispatchesInOrderAndStopsBeforeQuit) {
   PostMessageW(window_, WM_USER + 1, 0, 0);

@@ -9,6 +9,7 @@
 
 #include "platform/win/kernel_object.h"
 #include "platform/win/wait.h"
+#include "tests/support/clock.h"
 #include "util/util.h"
 
 namespace {
@@ -37,17 +38,9 @@ DWORD MsgWaitForMultipleObjects(DWORD, const HANDLE*, BOOL, DWORD, DWORD) {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double ThreadCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
+using test_clock::Clock;
+using test_clock::MsSince;
+using test_clock::ThreadCpuMs;
 
 TEST(WaitPumpingFallback, SleepsTheAskedTimeWhateverFails) {
   for (Fault fault : {Fault::NoTimer, Fault::ArmFails, Fault::WaitFails}) {

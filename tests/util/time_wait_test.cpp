@@ -13,26 +13,19 @@
 #include "platform/runtime/runtime.h"
 #include "platform/win/com.h"
 #include "platform/win/messages.h"
+#include "tests/support/clock.h"
 #include "util/util.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test_clock::Clock;
+using test_clock::MsSince;
+using test_clock::ThreadCpuMs;
 
 std::int64_t SystemMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double ThreadCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 TEST(CurrentTimeMillis, ThirteenDigitsOfTheSystemClock) {

@@ -9,17 +9,16 @@
 #include "platform/runtime/runtime.h"
 #include "platform/win/messages.h"
 #include "platform/win/wait.h"
+#include "tests/support/clock.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test_clock::Clock;
+using test_clock::MsSince;
+using test_clock::ThreadCpuMs;
 
 constexpr DWORD kAllInput = 0xFF;
 constexpr std::int64_t kUnixEpochInFileTime = 116444736000000000;
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 std::int64_t SystemNowInFileTime() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
