@@ -38,13 +38,13 @@ void RunWorker(void* p) {
 
 }  // namespace
 
-bool StartWorker(void (*routine)(void*), void* handle) {
+bool StartWorker(void (*routine)(void*), HANDLE* handle) {
   {
     std::lock_guard<std::mutex> lock(g_workersMutex);
     ++g_workers;
   }
   auto* start = new WorkerStart{routine};
-  if (rt::StartThread(RunWorker, start, static_cast<HANDLE*>(handle))) return true;
+  if (rt::StartThread(RunWorker, start, handle)) return true;
   delete start;
   std::lock_guard<std::mutex> lock(g_workersMutex);
   --g_workers;
