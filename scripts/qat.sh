@@ -10,7 +10,7 @@ jobs=$(nproc)
 
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
   libgdk-pixbuf-2.0-dev libcurl4-openssl-dev libssl-dev duktape-dev libfontconfig-dev libpng-dev libx11-dev
-  fonts-arphic-uming fonts-wqy-microhei)
+  fonts-arphic-uming fonts-wqy-microhei ca-certificates)
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb openbox xdotool x11-utils imagemagick feh faketime python3 python3-pil openssl iproute2
   curl procps wmctrl linux-perf)
