@@ -97,12 +97,22 @@ class Program:
                                          stdout=output, stderr=subprocess.STDOUT)
         self.window = None
 
-    def wait_for_window(self, timeout=15):
+    def wait_for_window(self, timeout=20):
         def find():
+            if self.proc.poll() is not None:
+                raise AssertionError(f"the program ended with {self.proc.returncode} before its "
+                                     f"window showed: {self.output()!r}")
             out = self.session.xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$")
             return out.split()[0] if out else None
-        self.window = wait_until(find, timeout, what="the program's window")
+        try:
+            self.window = wait_until(find, timeout, what="the program's window")
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; its output: {self.output()!r}") from None
         return self.window
+
+    def output(self):
+        with open(self.output_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
 
     def geometry(self):
         """(x, y, width, height) of the window on the screen."""
