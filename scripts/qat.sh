@@ -13,7 +13,7 @@ build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libcairo2-dev libpa
   fonts-arphic-uming fonts-wqy-microhei ca-certificates)
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb openbox xdotool x11-utils imagemagick feh faketime python3 python3-pil openssl iproute2
-  curl procps wmctrl linux-perf)
+  curl procps wmctrl linux-perf gdb)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

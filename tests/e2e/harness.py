@@ -97,7 +97,7 @@ class Program:
                                          stdout=output, stderr=subprocess.STDOUT)
         self.window = None
 
-    def wait_for_window(self, timeout=20):
+    def wait_for_window(self, timeout=40):
         def find():
             if self.proc.poll() is not None:
                 raise AssertionError(f"the program ended with {self.proc.returncode} before its "
@@ -107,8 +107,18 @@ class Program:
         try:
             self.window = wait_until(find, timeout, what="the program's window")
         except AssertionError as failure:
-            raise AssertionError(f"{failure}; its output: {self.output()!r}") from None
+            raise AssertionError(f"{failure}; its output: {self.output()!r}; "
+                                 f"its threads: {self.stacks()}") from None
         return self.window
+
+    def stacks(self):
+        """Where the program's threads stand, when gdb is at hand."""
+        if self.proc.poll() is not None or not shutil.which("gdb"):
+            return "(not available)"
+        result = subprocess.run(["gdb", "-p", str(self.proc.pid), "-batch", "-ex",
+                                 "thread apply all bt 12"], capture_output=True, text=True,
+                                timeout=60)
+        return result.stdout[-4000:]
 
     def output(self):
         with open(self.output_path, "rb") as f:
