@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/runtime/text.h"
@@ -16,6 +17,8 @@ namespace assets {
 struct Asset {
   const unsigned char* data;
   std::size_t size;
+  // The bytes as they are, without a copy.
+  std::span<const std::uint8_t> bytes() const { return {data, size}; }
 };
 
 extern const Asset window_background;   // 154 x 155, drawn nine-grid over the whole window

@@ -5,11 +5,6 @@
 #include "viewer/viewer.h"
 
 namespace viewer {
-namespace {
-
-tk::PictureBytes Picture(const assets::Asset& asset) { return {asset.data, asset.size}; }
-
-}  // namespace
 
 tk::Rect MakeRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
   return tk::Rect{left, top, right, bottom};
@@ -32,7 +27,7 @@ void BuildMainWindow() {
   // 1-3: the host.
   g_windowHandle = rt::StartupWindow();
   const tk::Rect nineGrid = MakeRect(44, 69, 62, 92);
-  g.windowHost->AttachHost(g_windowHandle, Picture(assets::window_background), 0xFF8800, 0, -1, 1, false,
+  g.windowHost->AttachHost(g_windowHandle, assets::window_background.bytes(), 0xFF8800, 0, -1, 1, false,
                            true, &nineGrid);
 
   // 4-9: title, title strip and the two window buttons.
@@ -42,34 +37,34 @@ void BuildMainWindow() {
   g.titleStrip->SetOpacity(50);
   g.closeButton->Create(g_windowHandle, static_cast<int>(rt::StartupWindowWidth() - 31.0), 1, 30, 27);
   g.minimiseButton->Create(g_windowHandle, static_cast<int>(g.closeButton->ControlLeft() - 30.0), 1, 30, 27);
-  g.closeButton->SetButtonImages(Picture(assets::close_normal), Picture(assets::close_hover),
-                                 Picture(assets::close_pressed));
-  g.minimiseButton->SetButtonImages(Picture(assets::minimise_normal), Picture(assets::minimise_hover),
-                                    Picture(assets::minimise_pressed));
+  g.closeButton->SetButtonImages(assets::close_normal.bytes(), assets::close_hover.bytes(),
+                                 assets::close_pressed.bytes());
+  g.minimiseButton->SetButtonImages(assets::minimise_normal.bytes(), assets::minimise_hover.bytes(),
+                                    assets::minimise_pressed.bytes());
   g.minimiseButton->SetTooltip(kMinimise);
   g.closeButton->SetTooltip(kClose);
 
   // 10-12: the photo view.
-  g.BackgroundPicture().Create(g_windowHandle, 0, 34, 451, 382, Picture(assets::body_background),
+  g.BackgroundPicture().Create(g_windowHandle, 0, 34, 451, 382, assets::body_background.bytes(),
                                {.animate = true, .drawMode = 1, .border = 0});
-  g.PhotoBox().Create(g_windowHandle, 50, 50, 350, 350, Picture(assets::initial_photo),
+  g.PhotoBox().Create(g_windowHandle, 50, 50, 350, 350, assets::initial_photo.bytes(),
                       {.animate = true, .drawMode = 2, .border = 0});
-  g.CornerPicture().Create(g_windowHandle, 0, 302, 125, 150, Picture(assets::corner_figure),
+  g.CornerPicture().Create(g_windowHandle, 0, 302, 125, 150, assets::corner_figure.bytes(),
                            {.animate = true, .border = 0});
   g.CornerPicture().SetTooltip(kCornerTip);
 
   // 13-17: the card view, hidden at start.
-  g.fortuneCard->Create(g_windowHandle, 113, 65, 224, 320, Picture(assets::card_closed),
+  g.fortuneCard->Create(g_windowHandle, 113, 65, 224, 320, assets::card_closed.bytes(),
                         {.animate = true, .border = 0, .visible = false});
   g.fortuneCard->SetInteractive(false);
   g.cardOverlay->Create(g_windowHandle, 75, 22, 300, 404, {}, {.border = 0, .visible = false});
   g.cardOverlay->SetInteractive(false);
   g.openButton->Create(g_windowHandle, 185, 250, 80, 80, {.text = rt::Text(), .visible = false});
-  g.openButton->SetButtonImages(Picture(assets::open_normal), Picture(assets::open_hover),
-                                Picture(assets::open_pressed), Picture(assets::open_normal));
+  g.openButton->SetButtonImages(assets::open_normal.bytes(), assets::open_hover.bytes(),
+                                assets::open_pressed.bytes(), assets::open_normal.bytes());
   g.openButton->SetTooltip(kEasterEgg);
   g.openButton->BindEvent(tk::kEventClick, OnOpenButton);
-  g.cardStrip->Create(g_windowHandle, 121, 220, 207, 13, Picture(assets::card_strip_picture),
+  g.cardStrip->Create(g_windowHandle, 121, 220, 207, 13, assets::card_strip_picture.bytes(),
                       {.border = 0, .visible = false});
   g.CardCaption().Create(g_windowHandle, 113, 170, 224, 40, kCardCaption,
                          {.colour = ToArgb(0x000080, 180), .font = rt::Text(kCaptionFont), .size = 20,

@@ -15,8 +15,6 @@ namespace {
 // change the same elements at once.
 std::atomic<bool> g_animating{false};
 
-tk::PictureBytes Picture(const assets::Asset& asset) { return {asset.data, asset.size}; }
-
 struct OverlayFrame {
   const assets::Asset* picture;
   int waitAfter;  // ms
@@ -60,13 +58,13 @@ void OpeningAnimation(void*) {
   g.CardCaption().SetVisible(false);
   g.openButton->SetVisible(false);
   rt::Delay(50);
-  g.fortuneCard->SetImage(Picture(frame_01), 2, 8, 10);
+  g.fortuneCard->SetImage(frame_01.bytes(), 2, 8, 10);
   rt::Delay(180);
   g.cardOverlay->SetVisible(true);
-  g.fortuneCard->SetImage(Picture(card_opened));
+  g.fortuneCard->SetImage(card_opened.bytes());
   for (const OverlayFrame& frame : kFrames) {
     if (ShuttingDown()) break;
-    g.cardOverlay->SetImage(Picture(*frame.picture));
+    g.cardOverlay->SetImage(frame.picture->bytes());
     rt::Delay(frame.waitAfter);
   }
   g.cardOverlay->SetVisible(false);

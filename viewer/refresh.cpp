@@ -17,7 +17,7 @@ namespace {
 std::mutex g_addressMutex;
 
 rt::Text ImageListText() {
-  return rt::ToText({assets::image_list.data, assets::image_list.size});
+  return rt::ToText(assets::image_list.bytes());
 }
 
 }  // namespace

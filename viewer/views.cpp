@@ -31,7 +31,7 @@ void OnViewSwitch(tk::ControlId, int, std::intptr_t, std::intptr_t) {
   if (!g.fortuneCard->SetVisible()) {
     // Entering the card view: an opened card is closed again, so that it can be opened anew.
     if (HoldsCardOpened(g.fortuneCard->SetImage()))
-      g.fortuneCard->SetImage(tk::PictureBytes(assets::card_closed.data, assets::card_closed.size));
+      g.fortuneCard->SetImage(assets::card_closed.bytes());
     g.PhotoBox().SetVisible(false);
     SetCardViewElements(true);
   } else {

@@ -483,15 +483,21 @@ LRESULT DispatchMessageW(const MSG* msg) {
   return win::CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
-  std::shared_ptr<Queue> q;
-  if (hwnd) {
-    auto window = win::FindWindow(hwnd);
-    if (!window) return 0;
-    q = window->queue;
-  } else {
+// The queue a window's timers live in: the window's thread's, or the calling thread's for
+// timers of no window. Null for a window that does not exist.
+static std::shared_ptr<Queue> TimerQueue(HWND hwnd) {
+  if (!hwnd) {
     CurrentQueue();
-    q = win::t_slot.queue;
+    return win::t_slot.queue;
+  }
+  auto window = win::FindWindow(hwnd);
+  return window ? window->queue : nullptr;
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  std::shared_ptr<Queue> q = TimerQueue(hwnd);
+  if (!q) return 0;
+  if (!hwnd) {
     std::lock_guard<std::mutex> lock(win::g_mutex);
     id = win::g_nextTimerId++;
   }
@@ -513,15 +519,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
-  std::shared_ptr<Queue> q;
-  if (hwnd) {
-    auto window = win::FindWindow(hwnd);
-    if (!window) return FALSE;
-    q = window->queue;
-  } else {
-    CurrentQueue();
-    q = win::t_slot.queue;
-  }
+  std::shared_ptr<Queue> q = TimerQueue(hwnd);
+  if (!q) return FALSE;
   std::lock_guard<std::mutex> lock(q->mutex);
   const auto before = q->timers.size();
   std::erase_if(q->timers, [&](const win::Timer& t) { return t.hwnd == hwnd && t.id == id; });

@@ -12,6 +12,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/win/messages.h"
 #include "tests/support/clock.h"
+#include "tests/support/stopped_wait.h"
 
 namespace {
 
@@ -120,22 +121,9 @@ TEST_F(DelayTest, WindowTimersRunDuringTheDelay) {
 }
 
 TEST(Delay, EndsWhenTheThreadIsAskedToStop) {
-  std::atomic<double> took{0};
-  HANDLE thread = nullptr;
-  ASSERT_TRUE(rt::StartThread(
-      [](void* p) {
-        const auto start = Clock::now();
-        rt::Delay(10000);
-        static_cast<std::atomic<double>*>(p)->store(MsSince(start));
-      },
-      &took, &thread));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  rt::KillThread(thread);
-  for (int i = 0; i < 500 && took.load() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_GT(took.load(), 0);
-  EXPECT_LT(took.load(), 3000);
-  CloseHandle(thread);
+  const double took = test_clock::MsUntilStopped([] { rt::Delay(10000); });
+  EXPECT_GT(took, 0);
+  EXPECT_LT(took, 3000);
 }
 
 }  // namespace

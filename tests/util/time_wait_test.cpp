@@ -14,6 +14,7 @@
 #include "platform/win/com.h"
 #include "platform/win/messages.h"
 #include "tests/support/clock.h"
+#include "tests/support/stopped_wait.h"
 #include "util/util.h"
 
 namespace {
@@ -173,22 +174,9 @@ TEST(WaitPumping, OnAWorkerWithoutWindowsItIsAPlainWait) {
 }
 
 TEST(WaitPumping, AThreadAskedToStopStopsWaiting) {
-  static std::atomic<double> took{0};
-  HANDLE thread = nullptr;
-  ASSERT_TRUE(rt::StartThread(
-      [](void*) {
-        const auto start = Clock::now();
-        util::WaitPumping(10, 1);
-        took = MsSince(start);
-      },
-      nullptr, &thread));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  rt::KillThread(thread);
-  for (int i = 0; i < 500 && took.load() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_GT(took.load(), 0);
-  EXPECT_LT(took.load(), 3000);
-  CloseHandle(thread);
+  const double took = test_clock::MsUntilStopped([] { util::WaitPumping(10, 1); });
+  EXPECT_GT(took, 0);
+  EXPECT_LT(took, 3000);
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ TEST_F(PhotoView, ViewSwitchTogglesTheViews) {
 }
 
 TEST_F(PhotoView, OpenedCardIsClosedAgainWhenTheCardViewIsEntered) {
-  g.fortuneCard->SetImage(tk::PictureBytes(assets::card_opened.data, assets::card_opened.size));
+  g.fortuneCard->SetImage(assets::card_opened.bytes());
   viewer::OnViewSwitch(0, tk::kEventClick, 0, 0);
   const rt::Bytes shown = g.fortuneCard->SetImage();
   EXPECT_TRUE(std::equal(shown.begin(), shown.end(), assets::card_closed.data, assets::card_closed.data + assets::card_closed.size));
@@ -243,7 +243,7 @@ TEST_F(PhotoView, OpenedCardIsClosedAgainWhenTheCardViewIsEntered) {
 
   // Any other picture, even one of card_opened's length, is left alone.
   viewer::OnViewSwitch(0, tk::kEventClick, 0, 0);
-  g.fortuneCard->SetImage(tk::PictureBytes(assets::frame_01.data, assets::frame_01.size));
+  g.fortuneCard->SetImage(assets::frame_01.bytes());
   viewer::OnViewSwitch(0, tk::kEventClick, 0, 0);
   EXPECT_EQ(g.fortuneCard->SetImage().size(), assets::frame_01.size);
 }
