@@ -163,18 +163,39 @@ bool SdlSurface::EndOwnDrag() {
   return was;
 }
 
+namespace {
+
+// Showing and hiding a managed window, SDL waits for the X server's word that it is mapped or
+// unmapped; a window manager that never passes the request on would hold the main thread for
+// good (seen at start under load). On X11 the window is mapped or withdrawn here without that
+// wait, and SDL learns of it from the events that follow. False where this is not X11.
+bool MapWithoutWaiting(SDL_Window* window, bool map) {
+  SDL_SysWMinfo info;
+  if (!X11Info(window, &info)) return false;
+  Display* display = info.info.x11.display;
+  if (map) {
+    XMapRaised(display, info.info.x11.window);
+  } else {
+    XWithdrawWindow(display, info.info.x11.window, DefaultScreen(display));
+  }
+  XFlush(display);
+  return true;
+}
+
+}  // namespace
+
 void SdlSurface::Show(int cmdShow) {
   if (!window_) return;
   if (cmdShow == SW_SHOW) {
-    SDL_ShowWindow(window_);
+    if (!MapWithoutWaiting(window_, true)) SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     visible_ = true;
   } else if (cmdShow == SW_SHOWMINIMIZED) {
     SDL_MinimizeWindow(window_);
     visible_ = false;
   } else {
-    if (popup_) SDL_HideWindow(popup_);
-    SDL_HideWindow(window_);
+    if (popup_) SDL_HideWindow(popup_);  // a tooltip window: the server answers it directly
+    if (!MapWithoutWaiting(window_, false)) SDL_HideWindow(window_);
     visible_ = false;
   }
 }
