@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 mode=${1:-test}
 jobs=$(nproc)
 
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
-  libgdk-pixbuf-2.0-dev libcurl4-openssl-dev libssl-dev duktape-dev libfontconfig-dev libpng-dev libx11-dev
+build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
+  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libcurl4-openssl-dev libssl-dev duktape-dev
+  libfontconfig-dev libpng-dev
   fonts-arphic-uming fonts-wqy-microhei ca-certificates)
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb openbox xdotool x11-utils imagemagick feh faketime python3 python3-pil openssl iproute2

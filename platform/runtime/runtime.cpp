@@ -17,7 +17,6 @@ namespace {
 std::mutex g_exitMutex;
 std::vector<void (*)()> g_exitRoutines;
 std::atomic<bool> g_shuttingDown{false};
-std::atomic<void (*)(const std::string&)> g_reportBox{nullptr};
 
 struct ThreadStart {
   ThreadRoutine routine;
@@ -57,13 +56,10 @@ void Shutdown(int exitCode) {
   _exit(exitCode & 0xFF);
 }
 
-void SetFatalReportBox(void (*showBox)(const std::string&)) { g_reportBox = showBox; }
-
 void FatalError(const Text& report) {
   const std::string utf8 = GbkToUtf8(report);
   std::fprintf(stderr, "%s\n", utf8.c_str());
   std::fflush(stderr);
-  if (auto box = g_reportBox.load()) box(utf8);
   Shutdown(-1);
 }
 

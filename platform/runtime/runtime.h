@@ -23,13 +23,10 @@ void RegisterExitRoutine(void (*routine)());
 // ends with `exitCode` (-1 is seen by the parent as 255).
 [[noreturn]] void Shutdown(int exitCode);
 
-// Shows a fatal report (GBK text) on standard error, and in a message box where a window system
-// has installed one, then shuts down with exit code -1.
+// Shows a fatal report (GBK text) on standard error, then shuts down with exit code -1.
 [[noreturn]] void FatalError(const Text& report);
 // The report of a failed allocation of `bytes` bytes.
 [[noreturn]] void FatalAllocation(std::size_t bytes);
-// A window system that can show a message box installs it here (UTF-8 title and text).
-void SetFatalReportBox(void (*showBox)(const std::string& utf8Text));
 
 // Starts `routine` with `param` on a new thread. With `handle` given, the thread's handle is
 // stored there (null when no thread could be made) and belongs to the caller; without it the

@@ -1,7 +1,7 @@
 // Showing and hiding windows, the input and paint messages of a window, and the surface through
 // which a window system lets one piece of code draw a window's whole area.
 //
-// A window system (the runtime's SDL window, or an offscreen stand-in in tests) registers a
+// A window system (the runtime's X11 window, or an offscreen stand-in in tests) registers a
 // WindowSurface for each window it backs and turns its own events into the messages below, handed
 // to the window with DeliverInput. Whoever draws the window (the toolkit host) presents whole
 // frames through the surface.

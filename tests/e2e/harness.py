@@ -74,6 +74,11 @@ class XSession:
         self.run("import", "-window", "root", path, check=True)
         return Image.open(path).convert("RGB")
 
+    def kill_server(self):
+        """Ends the X server at once, as a crash or the end of a session would."""
+        self.xvfb.kill()
+        self.xvfb.wait(5)
+
     def close(self):
         for proc in (self.wm, self.xvfb):
             if proc and proc.poll() is None:
@@ -91,9 +96,12 @@ class Program:
     def __init__(self, session, prefix=(), env=None):
         self.session = session
         self.output_path = os.path.join(session.tmp, f"program-{time.monotonic_ns()}.log")
+        # A mark in the environment finds the program itself, whatever wrapper (faketime, a
+        # namespace) started it and whether that wrapper is still there.
+        self.tag = f"{os.getpid()}-{time.monotonic_ns()}"
         with open(self.output_path, "wb") as output:
             self.proc = subprocess.Popen(list(prefix) + [PROGRAM],
-                                         env=dict(session.env, **(env or {})),
+                                         env=dict(session.env, **(env or {}), QAT_E2E_TAG=self.tag),
                                          stdout=output, stderr=subprocess.STDOUT)
         self.window = None
 
@@ -175,10 +183,51 @@ class Program:
         except subprocess.TimeoutExpired:
             return None
 
+    def pids(self):
+        """The processes of this program still running (the wrapper excluded)."""
+        return tagged_processes(self.tag)
+
+    def wait_gone(self, timeout):
+        """True once no process of the program is left, within `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while self.pids():
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.02)
+        return True
+
     def stop(self):
+        """Ends the program and its wrapper; fails when a process of it cannot be ended."""
+        for pid in self.pids():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGKILL)
-            self.proc.wait(5)
+        self.proc.wait(5)
+        if not self.wait_gone(5):
+            raise AssertionError(f"processes of the program are left behind: {self.pids()}")
+
+
+def tagged_processes(tag):
+    """Processes of the program whose environment carries `tag`, zombies left out."""
+    found = []
+    marker = f"QAT_E2E_TAG={tag}".encode() + b"\0"
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if marker not in f.read() + b"\0":
+                    continue
+            with open(f"/proc/{entry}/stat", "rb") as f:
+                state = f.read().rsplit(b")", 1)[1].split()[0]
+            if state != b"Z" and os.path.realpath(f"/proc/{entry}/exe") == os.path.realpath(PROGRAM):
+                found.append(int(entry))
+        except OSError:
+            continue
+    return found
 
 
 def save_artifact(image, name):

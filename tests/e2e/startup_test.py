@@ -1,4 +1,5 @@
-"""The program starts: its window, where it stands, its icon, dragging, tooltips and the Esc key."""
+"""The program starts: its window, where it stands, its icon, dragging, tooltips and the Esc key,
+with and without a window manager."""
 import os
 import subprocess
 import time
@@ -42,7 +43,41 @@ class SmallScreens(unittest.TestCase):
                 session.close()
 
 
-class Input(SessionTest):
+VIEW_SWITCH = (90, 340)
+CARD_CENTRE = (225, 225)
+
+
+def shown_tooltip(session, program):
+    """(x, y, width, height) on the screen of the tooltip window shown now, or None."""
+    tree = session.run("xwininfo", "-root", "-children")
+    for line in tree.splitlines():
+        parts = line.split()
+        if "0x" not in line or "+" not in line or program.window in line:
+            continue
+        for token in parts:
+            if "x" in token and "+" in token and token[0].isdigit():
+                size, x, y = token.split("+")[:3]
+                w, h = (int(v) for v in size.split("x"))
+                if 10 < h < 60 and 10 < w < 400 and \
+                        "IsViewable" in session.run("xwininfo", "-id", parts[0]):
+                    return int(x), int(y), w, h
+    return None
+
+
+def tap_then_move(session, program, x, y):
+    """A press and release at once on (x, y) of the window, as a touchpad's tap gives, then the
+    pointer wanders off with no button held."""
+    gx, gy, _, _ = program.geometry()
+    session.xdotool("mousemove", gx + x, gy + y)
+    time.sleep(0.1)
+    session.xdotool("click", "1")
+    for step in range(1, 6):
+        session.xdotool("mousemove", gx + x + 12 * step, gy + y + 9 * step)
+        time.sleep(0.05)
+    time.sleep(0.3)
+
+
+class DragChecks:
     def assert_drag(self, program, x, y, moves):
         before = program.geometry()
         program.drag(x, y, 40, 30)
@@ -51,6 +86,22 @@ class Input(SessionTest):
             self.assertEqual((after[0] - before[0], after[1] - before[1]), (40, 30), (x, y))
         else:
             self.assertEqual(after, before, (x, y))
+
+    def assert_tap_leaves_the_window_and_the_next_click_works(self, program):
+        before = program.geometry()
+        photo_view = program.window_shot()
+        tap_then_move(self.session, program, 200, 20)  # the title strip
+        self.assertEqual(program.geometry(), before, "the window followed the pointer")
+        program.click(*VIEW_SWITCH)
+        wait_until(lambda: program.window_shot().getpixel(CARD_CENTRE) !=
+                   photo_view.getpixel(CARD_CENTRE), 3, what="the card view")
+        self.assertEqual(program.geometry(), before)
+
+
+class Input(SessionTest, DragChecks):
+    def test_a_tap_on_the_title_strip_is_no_drag(self):
+        program = self.start()
+        self.assert_tap_leaves_the_window_and_the_next_click_works(program)
 
     def test_what_drags_the_window(self):
         program = self.start()
@@ -77,22 +128,8 @@ class Input(SessionTest):
     def tooltip_width(self, program, x, y):
         gx, gy, _, _ = program.geometry()
         self.session.xdotool("mousemove", gx + x, gy + y)
-
-        def find():
-            tree = self.session.run("xwininfo", "-root", "-children")
-            for line in tree.splitlines():
-                parts = line.split()
-                if "0x" in line and "+" in line and program.window not in line:
-                    for token in parts:
-                        if "x" in token and "+" in token and token[0].isdigit():
-                            size = token.split("+")[0]
-                            w, h = (int(v) for v in size.split("x"))
-                            if 10 < h < 60 and 10 < w < 400:
-                                wid = parts[0]
-                                if "IsViewable" in self.session.run("xwininfo", "-id", wid):
-                                    return w
-            return None
-        width = wait_until(find, timeout=5, what=f"a tooltip at {(x, y)}")
+        _, _, width, _ = wait_until(lambda: shown_tooltip(self.session, program), timeout=5,
+                                    what=f"a tooltip at {(x, y)}")
         save_artifact(program.window_shot(), f"tooltip-{x}-{y}.png")
         self.session.xdotool("mousemove", gx + 250, gy + 440)
         time.sleep(0.8)
@@ -112,6 +149,42 @@ class Input(SessionTest):
         self.assertIsNone(program.wait_exit(1.5))
         program.key("Escape")
         self.assertEqual(program.wait_exit(5), 0)
+
+
+class WithoutAWindowManager(SessionTest, DragChecks):
+    window_manager = False
+
+    def test_drags_move_the_window_and_taps_do_not(self):
+        program = self.start()
+        self.assert_drag(program, 200, 20, moves=True)   # title strip
+        self.assert_drag(program, 225, 225, moves=False)  # photo box
+        self.assert_tap_leaves_the_window_and_the_next_click_works(program)
+
+    def test_escape_closes_while_a_tooltip_shows(self):
+        program = self.start()
+        gx, gy, _, _ = program.geometry()
+        self.session.xdotool("mousemove", gx + 434, gy + 14)  # the close button's tooltip
+        wait_until(lambda: shown_tooltip(self.session, program), 5, what="the tooltip")
+        # Nobody activates the window: it has had the keyboard focus since it was shown.
+        self.session.xdotool("key", "Escape")
+        self.assertEqual(program.wait_exit(5), 0)
+
+
+class TooltipsAtTheScreensEdges(SessionTest):
+    screen = (450, 450)  # the window covers the whole screen
+    window_manager = False
+
+    def test_tooltips_stay_on_the_screen(self):
+        program = self.start()
+        for x, y in ((434, 14),     # the close button, at the right edge
+                     (30, 445)):    # the corner picture, at the bottom
+            self.session.xdotool("mousemove", x, y)
+            tx, ty, w, h = wait_until(lambda: shown_tooltip(self.session, program), 5,
+                                      what=f"the tooltip at {(x, y)}")
+            self.assertTrue(0 <= tx and tx + w <= 450 and 0 <= ty and ty + h <= 450,
+                            (x, y, tx, ty, w, h))
+            self.session.xdotool("mousemove", 250, 440)
+            wait_until(lambda: not shown_tooltip(self.session, program), 5, what="no tooltip")
 
 
 class NoDisplay(unittest.TestCase):

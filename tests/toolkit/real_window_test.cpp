@@ -60,12 +60,17 @@ struct Sample {
     }
   }
   // Presses the left button at one screen point, moves to another and lets go, slowly enough
-  // for the window manager to take the grab; then waits for the window to arrive at (x, y).
+  // for the window manager to take the pointer; then waits for the window to arrive at (x, y).
   bool DragTo(int fromX, int fromY, int toX, int toY, int x0, int y0) {
     x.Run("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " mousedown 1");
     Pause(150);
-    x.Run("xdotool mousemove " + std::to_string(toX) + " " + std::to_string(toY));
-    Pause(150);
+    // In steps, as a hand moves: the first ones start the drag, the window follows the rest.
+    for (int step = 1; step <= 5; ++step) {
+      x.Run("xdotool mousemove " + std::to_string(fromX + (toX - fromX) * step / 5) + " " +
+            std::to_string(fromY + (toY - fromY) * step / 5));
+      Pause(50);
+    }
+    Pause(100);
     x.Run("xdotool mouseup 1");
     return Eventually([&] {
       placed = x.WindowGeometry(id);

@@ -5,7 +5,8 @@
 
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/window.h"
-#include "platform/runtime/window/sdl_window.h"
+#include "platform/runtime/window/x11_connection.h"
+#include "platform/runtime/window/x11_window.h"
 #include "platform/win/com.h"
 #include "platform/win/window.h"
 
@@ -16,7 +17,6 @@ namespace {
 HWND g_startup = nullptr;
 int g_startupWidth = 0;
 int g_liveWindows = 0;
-bool g_onScreen = false;
 void (*g_onDestroy)() = nullptr;
 
 LRESULT StartupWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
@@ -26,7 +26,8 @@ LRESULT StartupWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
       return 0;
     case WM_DESTROY:
       if (g_onDestroy) g_onDestroy();
-      if (g_onScreen) detail::DestroySdlWindow(hwnd);
+      if (auto surface = std::dynamic_pointer_cast<detail::X11Window>(win::GetWindowSurface(hwnd)))
+        surface->Close();
       win::SetWindowSurface(hwnd, nullptr);
       if (hwnd == g_startup) g_startup = nullptr;
       // The loop may be waiting inside the window system's pump: an empty message wakes it to
@@ -69,22 +70,26 @@ void CreateStartupWindow(const WindowTemplate& t) {
   if (t.offscreen) {
     win::SetWindowSurface(hwnd, win::MakeOffscreenSurface(t.width, t.height));
   } else {
-    if (!detail::OpenDisplay()) {
+    detail::X11Display* display = detail::X11Display::Open();
+    if (!display) {
       DestroyWindow(hwnd);
       FatalError(kStartupWindowFailed);
     }
-    SetFatalReportBox(detail::ShowReportBox);
-    int screenW = 0, screenH = 0;
-    detail::ScreenSize(&screenW, &screenH);
-    // Centred on the primary screen, each quotient truncated toward zero.
-    const int x = (screenW - t.width) / 2, y = (screenH - t.height) / 2;
-    auto surface = detail::CreateSdlWindow(hwnd, GbkToUtf8(t.title), x, y, t.width, t.height, t.icon48);
+    // Centred on the primary monitor, each quotient truncated toward zero.
+    const detail::ScreenArea screen = display->PrimaryMonitor();
+    detail::X11WindowSpec spec;
+    spec.title = GbkToUtf8(t.title);
+    spec.x = screen.x + (screen.width - t.width) / 2;
+    spec.y = screen.y + (screen.height - t.height) / 2;
+    spec.width = t.width;
+    spec.height = t.height;
+    spec.icon48 = t.icon48;
+    auto surface = detail::X11Window::Create(*display, hwnd, spec);
     if (!surface) {
       DestroyWindow(hwnd);
       FatalError(kStartupWindowFailed);
     }
     win::SetWindowSurface(hwnd, surface);
-    g_onScreen = true;
   }
   g_startup = hwnd;
   g_startupWidth = t.width;
