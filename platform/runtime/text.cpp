@@ -353,6 +353,9 @@ void ReserveBytes(Bytes& bytes, std::size_t capacity) {
 namespace {
 
 std::string Convert(const char* to, const char* from, std::string_view in, std::string_view bad) {
+  // Plain ASCII reads the same in GBK and in UTF-8: no converter needs to be loaded for it.
+  if (std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(in);
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
   std::string out;

@@ -5,24 +5,8 @@
 namespace tk::detail {
 namespace {
 
-cairo_surface_t* EnsureSurface(cairo_surface_t*& surface, int width, int height) {
-  if (surface && (cairo_image_surface_get_width(surface) != width ||
-                  cairo_image_surface_get_height(surface) != height)) {
-    cairo_surface_destroy(surface);
-    surface = nullptr;
-  }
-  if (!surface) surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  return surface;
-}
-
-// The window cleared to transparent with the background over it. It only changes with the
-// window's size, so it is drawn once.
-void DrawBackdrop(HostState& host, int width, int height) {
-  const bool fresh = !host.backdrop;
-  EnsureSurface(host.backdrop, width, height);
-  if (!fresh && !host.dirtyBackdrop) return;
-  host.dirtyBackdrop = false;
-  cairo_t* cr = cairo_create(host.backdrop);
+// The window cleared to transparent with its colour and background over it.
+void DrawBackdrop(cairo_t* cr, HostState& host, int width, int height) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(cr, 0, 0, 0, 0);
   cairo_paint(cr);
@@ -35,7 +19,24 @@ void DrawBackdrop(HostState& host, int width, int height) {
     DrawNineGrid(cr, host.background->frames()[0].surface, host.background->width(),
                  host.background->height(), host.centre, 0, 0, width, height);
   }
-  cairo_destroy(cr);
+}
+
+// The surface the frame is drawn into: the window's own frame memory where the window system
+// lends it (no copy on the way to the screen), else one of the host's.
+cairo_surface_t* Canvas(HostState& host, win::WindowSurface& surface, int width, int height) {
+  std::uint32_t* memory = surface.FrameMemory();
+  cairo_surface_t*& canvas = host.canvas;
+  const bool fits = canvas && cairo_image_surface_get_width(canvas) == width &&
+                    cairo_image_surface_get_height(canvas) == height &&
+                    (memory ? cairo_image_surface_get_data(canvas) == reinterpret_cast<unsigned char*>(memory)
+                            : !host.canvasLent);
+  if (fits) return canvas;
+  if (canvas) cairo_surface_destroy(canvas);
+  host.canvasLent = memory != nullptr;
+  canvas = memory ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(memory),
+                                                        CAIRO_FORMAT_ARGB32, width, height, width * 4)
+                  : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  return canvas;
 }
 
 void DrawButton(cairo_t* cr, HostState& host, Node& button) {
@@ -45,7 +46,14 @@ void DrawButton(cairo_t* cr, HostState& host, Node& button) {
   } else if (host.hover == &button && (!host.captured || host.captured == &button)) {
     state = kHover;
   }
-  const Picture* picture = button.states[state] ? button.states[state].get() : button.states[kNormal].get();
+  auto decoded = [&button](int i) {
+    if (!button.states[i] && !button.stateBytes[i].empty()) {
+      button.states[i] = Picture::Decode(button.stateBytes[i]);
+      std::vector<std::uint8_t>().swap(button.stateBytes[i]);  // decoded or not, only once
+    }
+    return button.states[i].get();
+  };
+  const Picture* picture = decoded(state) ? decoded(state) : decoded(kNormal);
   if (picture && !picture->frames().empty()) {
     DrawStretched(cr, picture->frames()[0].surface, picture->width(), picture->height(), button.x,
                   button.y, button.width, button.height);
@@ -90,13 +98,8 @@ bool Composite(HostState& host, std::vector<Node*>& started) {
   if (!surface) return false;
   const int width = surface->Width(), height = surface->Height();
   if (width <= 0 || height <= 0) return false;
-  DrawBackdrop(host, width, height);
-  EnsureSurface(host.canvas, width, height);
-  cairo_t* cr = cairo_create(host.canvas);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, host.backdrop, 0, 0);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_t* cr = cairo_create(Canvas(host, *surface, width, height));
+  DrawBackdrop(cr, host, width, height);
   DrawList(cr, host, host.top, started);
   cairo_destroy(cr);
   cairo_surface_flush(host.canvas);

@@ -70,7 +70,7 @@ void WithAlpha(cairo_t* cr, double alpha, const std::function<void()>& draw) {
 
 namespace {
 
-// The frame stretched to the box, made once per picture and frame: a stretch is costly, and a
+// The frame shrunk to the box, made once per picture and frame: shrinking is costly, and a
 // transition would otherwise redo it at every tick.
 cairo_surface_t* ScaledFrame(Node& box, const Picture* picture, int frame) {
   if (box.scaled && box.scaledFrom == picture && box.scaledFrame == frame) return box.scaled;
@@ -107,7 +107,9 @@ void DrawBoxContent(cairo_t* cr, Node& box, const Picture* picture, int frame, d
       case 1:
         if (pw == box.width && ph == box.height) {
           cairo_set_source_surface(cr, surface, ox, oy);
-        } else if (!cache) {
+        } else if (!cache || (pw <= box.width && ph <= box.height)) {
+          // Enlarging is cheap enough to do at every paint, which saves keeping a copy at the
+          // box's size; shrinking averages many pixels into each, so its result is kept.
           DrawStretched(cr, surface, pw, ph, ox, oy, w, h);
           break;
         } else {

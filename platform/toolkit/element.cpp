@@ -230,13 +230,11 @@ ControlId Label::Create(Parent parent, int x, int y, int width, int height, cons
   if (!node) return 0;
   node->text = text;
   node->colour = options.colour.value_or(DefaultArgb(0, 210));
-  node->font = detail::DefaultFont();
-  if (options.font || options.size || options.style) {
-    node->font.family = options.font ? detail::ResolveFamily(rt::GbkToUtf8(*options.font))
-                                     : detail::DefaultFont().family;
-    node->font.size = options.size.value_or(12);
-    node->font.style = options.style.value_or(0);
-  }
+  // The family is looked up when the text is first drawn: fontconfig may still be reading its
+  // configuration now, and a hidden label may never be drawn at all.
+  node->font.asked = options.font.value_or(rt::Text());
+  node->font.size = options.size.value_or(12);
+  node->font.style = options.style.value_or(0);
   node->alignment = options.alignment.value_or(0);
   node_ = node;
   return Attach(node, place);
@@ -249,7 +247,6 @@ ControlId Button::Create(Parent parent, int x, int y, int width, int height,
   if (!node) return 0;
   node->text = options.text.value_or(rt::Text());
   node->colour = DefaultArgb(0);
-  node->font = detail::DefaultFont();
   node->alignment = 1;
   node_ = node;
   return Attach(node, place);
@@ -259,13 +256,18 @@ void Button::SetButtonImages(PictureBytes normal, PictureBytes hover, PictureByt
                              std::optional<PictureBytes> disabled) {
   auto node = node_;
   if (!node || rt::ThreadStopRequested()) return;
-  auto states = std::make_shared<std::array<PicturePtr, 4>>();
-  (*states)[0] = Picture::Decode(normal);
-  (*states)[1] = Picture::Decode(hover);
-  (*states)[2] = Picture::Decode(pressed);
-  if (disabled) (*states)[3] = Picture::Decode(*disabled);
-  OnWindowThread(node, [node, states] {
-    for (int i = 0; i < 4; ++i) node->states[i] = std::move((*states)[static_cast<std::size_t>(i)]);
+  // Each picture is decoded when its state is first drawn: most buttons are never pressed, and
+  // a hidden one is never drawn at all.
+  auto bytes = std::make_shared<std::array<std::vector<std::uint8_t>, 4>>();
+  (*bytes)[0].assign(normal.begin(), normal.end());
+  (*bytes)[1].assign(hover.begin(), hover.end());
+  (*bytes)[2].assign(pressed.begin(), pressed.end());
+  if (disabled) (*bytes)[3].assign(disabled->begin(), disabled->end());
+  OnWindowThread(node, [node, bytes] {
+    for (std::size_t i = 0; i < 4; ++i) {
+      node->stateBytes[i] = std::move((*bytes)[i]);
+      node->states[i].reset();
+    }
     detail::Invalidate(*node);
   });
 }

@@ -104,6 +104,5 @@ void RaiseEvent(Node& node, int event, std::intptr_t a, std::intptr_t b) {
 namespace tk::detail {
 HostState::~HostState() {
   if (canvas) cairo_surface_destroy(canvas);
-  if (backdrop) cairo_surface_destroy(backdrop);
 }
 }  // namespace tk::detail

@@ -29,7 +29,8 @@ struct Transition {
 };
 
 struct LabelFont {
-  std::string family;  // UTF-8, a family fontconfig has
+  std::string family;  // UTF-8, a family fontconfig has; empty until the text is first drawn
+  rt::Text asked;      // the family asked for (GBK); empty: the default family
   int size = 12;
   int style = 0;  // 1 bold, 2 italic, 4 underline, 8 strikeout
 };
@@ -73,7 +74,8 @@ struct Node {
   PangoLayout* layout = nullptr;  // made on first paint
 
   // Button.
-  PicturePtr states[4];  // normal, hover, pressed, disabled
+  PicturePtr states[4];  // normal, hover, pressed, disabled; decoded when first drawn
+  std::vector<std::uint8_t> stateBytes[4];
 
   bool TakesMouse() const { return interactive && kind != kKindLabel; }
   void DropScaled();
@@ -101,8 +103,7 @@ struct HostState {
   bool paintPosted = false;
   bool dirty = true;
   cairo_surface_t* canvas = nullptr;      // the last composite, the window's size
-  cairo_surface_t* backdrop = nullptr;    // the cleared window with its background, cached
-  bool dirtyBackdrop = true;
+  bool canvasLent = false;                // the canvas draws into the window's frame memory
   std::string tooltipShown;  // UTF-8, empty while no tooltip shows
 
   std::vector<std::shared_ptr<Node>>& ListOf(Node* parent) {

@@ -128,7 +128,63 @@ constexpr std::size_t kRecentPictureBytes = 64 * 1024;
 std::mutex g_recentMutex;
 std::deque<RecentPicture> g_recent;
 
+bool IsPng(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return bytes.size() >= 8 && std::equal(kSignature, kSignature + 8, bytes.begin());
+}
+
+struct PngReader {
+  std::span<const std::uint8_t> bytes;
+  std::size_t at = 0;
+};
+
+cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) {
+  auto* reader = static_cast<PngReader*>(closure);
+  if (reader->bytes.size() - reader->at < length) return CAIRO_STATUS_READ_ERROR;  // cut short
+  std::memcpy(data, reader->bytes.data() + reader->at, length);
+  reader->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
+
+// PNG, the form of every picture the program carries and of most it downloads, is read by cairo
+// itself, straight into a premultiplied surface: no second decoder and no copy. Its size is read
+// from the header first, so that no pixel memory exists for a size that is refused.
+std::shared_ptr<const Picture> Picture::DecodePng(std::span<const std::uint8_t> bytes) {
+  // The signature, then the header chunk: length, "IHDR", width and height, big-endian.
+  if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return nullptr;
+  auto be32 = [&](std::size_t at) {
+    return static_cast<std::int64_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
+           bytes[at + 3];
+  };
+  if (!SizeAllowed(be32(16), be32(20))) return nullptr;
+  PngReader reader{bytes};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_image_surface_get_format(surface) == CAIRO_FORMAT_INVALID) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+    // Opaque pictures come back as RGB24: the same pixels with an alpha byte that is not kept.
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(argb);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    surface = argb;
+  }
+  auto picture = std::make_shared<Picture>();
+  picture->width_ = cairo_image_surface_get_width(surface);
+  picture->height_ = cairo_image_surface_get_height(surface);
+  picture->frames_.push_back(PictureFrame{surface, 0});
+  return picture;
+}
 
 std::shared_ptr<const Picture> Picture::Decode(std::span<const std::uint8_t> bytes,
                                                bool repairZeroDelays) {
@@ -154,6 +210,7 @@ std::shared_ptr<const Picture> Picture::Decode(std::span<const std::uint8_t> byt
 
 std::shared_ptr<const Picture> Picture::DecodeAnew(std::span<const std::uint8_t> bytes,
                                                    bool repairZeroDelays) {
+  if (IsPng(bytes)) return DecodePng(bytes);
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   SizeGuard guard;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &guard);

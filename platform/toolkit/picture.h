@@ -45,6 +45,7 @@ class Picture {
  private:
   static std::shared_ptr<const Picture> DecodeAnew(std::span<const std::uint8_t> bytes,
                                                    bool repairZeroDelays);
+  static std::shared_ptr<const Picture> DecodePng(std::span<const std::uint8_t> bytes);
 
   int width_ = 0, height_ = 0;
   std::vector<PictureFrame> frames_;

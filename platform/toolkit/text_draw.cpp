@@ -13,7 +13,7 @@ namespace {
 
 std::mutex g_fontMutex;  // guards the two below
 std::map<std::string, bool> g_installed;
-LabelFont g_default{"serif", 12, 0};
+LabelFont g_default{"serif", {}, 12, 0};
 
 // A family is installed when fontconfig's best match for it carries the very name (localised
 // names count): fontconfig always answers with something, so the match alone proves nothing.
@@ -101,7 +101,7 @@ void ChooseDefaultFamily() {
     if (family.empty()) family = "serif";
   }
   std::lock_guard<std::mutex> lock(g_fontMutex);
-  g_default = LabelFont{family, 12, 0};
+  g_default = LabelFont{family, {}, 12, 0};
 }
 
 }  // namespace
@@ -133,6 +133,10 @@ std::string ResolveFamily(const std::string& utf8Name) {
 void DrawText(cairo_t* cr, Node& node) {
   if (node.text.empty() || node.width <= 4 || node.height <= 4) return;
   if (!node.layout) {
+    if (node.font.family.empty()) {
+      node.font.family = node.font.asked.empty() ? DefaultFont().family
+                                                 : ResolveFamily(rt::GbkToUtf8(node.font.asked));
+    }
     node.layout = pango_cairo_create_layout(cr);
     const std::string utf8 = rt::GbkToUtf8(node.text);
     pango_layout_set_text(node.layout, utf8.c_str(), static_cast<int>(utf8.size()));

@@ -76,6 +76,10 @@ class WindowSurface {
   // Puts a whole frame of premultiplied ARGB pixels (width * height, rows of width * 4 bytes) on
   // the screen.
   virtual void Present(const std::uint32_t* pixels, int width, int height) = 0;
+  // Memory of Width() * Height() such pixels that the next frame may be drawn into directly and
+  // then handed to Present, which puts it on the screen without copying; it holds the last frame
+  // put. Null where frames are only handed over.
+  virtual std::uint32_t* FrameMemory() { return nullptr; }
   // The window's one pop-up (its tooltip) at (x, y) in window coordinates, with its own pixels.
   virtual void ShowPopup(int x, int y, const std::uint32_t* pixels, int width, int height) = 0;
   virtual void HidePopup() = 0;

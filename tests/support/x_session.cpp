@@ -111,7 +111,8 @@ std::string XSession::Run(const std::string& command, int* status) const {
 std::string XSession::WaitForWindow(const std::string& name, int timeoutMs) const {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < deadline) {
-    std::istringstream ids(Run("xdotool search --name '^" + name + "$'"));
+    // Shown, not only made: the window manager may take a moment to map a new window.
+    std::istringstream ids(Run("xdotool search --onlyvisible --name '^" + name + "$'"));
     std::string id;
     if (ids >> id) return id;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

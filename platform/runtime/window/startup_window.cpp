@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -53,6 +54,9 @@ win::InputFilter EscFilter(bool escCloses) {
 }  // namespace
 
 void StartRuntime() {
+  // One malloc arena for every thread: the program's few threads allocate little, and each arena
+  // of its own would keep a share of memory for good.
+  mallopt(M_ARENA_MAX, 1);
   char path[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n > 0) {

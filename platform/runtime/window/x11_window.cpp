@@ -27,6 +27,10 @@ constexpr std::uint32_t kXkEscape = 0xFF1B, kXkReturn = 0xFF0D, kXkKpEnter = 0xF
                         kXkShiftR = 0xFFE2, kXkControlL = 0xFFE3, kXkControlR = 0xFFE4,
                         kXkAltL = 0xFFE9, kXkAltR = 0xFFEA;
 
+// The runtime's own window timer, apart from the toolkit's and the program's.
+constexpr UINT_PTR kMapCheckTimer = UINT_PTR{0x5254} << 48 | 1;
+constexpr UINT kMapCheckMs = 1000;
+
 // As on the desktop the program comes from: two presses within half a second and a few pixels
 // are a double-click; a drag starts once the pointer has left a box of 4 pixels around the press.
 constexpr xcb_timestamp_t kDoubleClickMs = 500;
@@ -224,20 +228,31 @@ void X11Window::Present(const std::uint32_t* pixels, int width, int height) {
     // Not the window's size: put what fits, straight from the caller's pixels.
     PutPixels(window_, pixels, width, 0, 0, std::min(width, width_), std::min(height, height_));
   } else if (shared_) {
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (putsInFlight_ > 0) {
-      // The server still reads the segment: this frame follows once it is done.
-      frame_.assign(pixels, pixels + count);
-      frameWaiting_ = true;
-      return;
+    if (pixels != shared_) {
+      WaitForPuts();
+      std::memcpy(shared_, pixels, sharedBytes_);
     }
-    std::memcpy(shared_, pixels, sharedBytes_);
     PutFrame(0, 0, width_, height_);
   } else {
     frame_.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     PutFrame(0, 0, width_, height_);
   }
   display_.Flush();
+}
+
+std::uint32_t* X11Window::FrameMemory() {
+  if (!shared_) return nullptr;
+  WaitForPuts();
+  return shared_;
+}
+
+void X11Window::WaitForPuts() {
+  if (putsInFlight_ == 0) return;
+  // The server handles requests in order: once it answers this one, every put before it is done
+  // with the segment.
+  std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  if (xcb_connection_has_error(c_)) display_.ConnectionLost();
+  putsInFlight_ = 0;
 }
 
 void X11Window::PutFrame(int x, int y, int width, int height) {
@@ -340,9 +355,13 @@ void X11Window::Show(int cmdShow) {
     xcb_map_window(c_, window_);
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    // A window manager gives a new window the focus; without one nobody does.
-    if (!display_.HasWindowManager())
+    // A window manager gives a new window the focus; without one nobody does. One that is just
+    // starting can drop the request to map it: it is asked again until the window is mapped.
+    if (display_.HasWindowManager()) {
+      if (!mapped_) SetTimer(hwnd_, kMapCheckTimer, kMapCheckMs, CheckMapped);
+    } else {
       xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
+    }
     visible_ = true;
   } else if (cmdShow == SW_SHOWMINIMIZED) {
     // Asks the window manager to iconify the window; without one nothing changes on the screen.
@@ -373,16 +392,21 @@ void X11Window::Show(int cmdShow) {
   display_.Flush();
 }
 
+void X11Window::CheckMapped(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  auto self = std::dynamic_pointer_cast<X11Window>(win::GetWindowSurface(hwnd));
+  if (!self || self->window_ == XCB_NONE || self->mapped_ || !self->visible_ || self->iconic_) {
+    KillTimer(hwnd, id);
+    return;
+  }
+  xcb_map_window(self->c_, self->window_);
+  self->display_.Flush();
+}
+
 bool X11Window::HandleEvent(const xcb_generic_event_t& event) {
   if (window_ == XCB_NONE) return false;
   const std::uint8_t type = event.response_type & 0x7F;
   if (display_.HasSharedMemory() && type == display_.ShmCompletionEvent()) {
     if (putsInFlight_ > 0) --putsInFlight_;
-    if (putsInFlight_ == 0 && frameWaiting_ && shared_) {
-      frameWaiting_ = false;
-      std::memcpy(shared_, frame_.data(), sharedBytes_);
-      PutFrame(0, 0, width_, height_);
-    }
     return true;
   }
   switch (type) {
@@ -433,6 +457,12 @@ bool X11Window::HandleEvent(const xcb_generic_event_t& event) {
       }
       return true;
     }
+    case XCB_MAP_NOTIFY:
+      mapped_ = true;
+      return true;
+    case XCB_UNMAP_NOTIFY:
+      mapped_ = false;
+      return true;
     case XCB_PROPERTY_NOTIFY:
       if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom == display_.atoms().wmState)
         OnStateChanged();

@@ -41,6 +41,7 @@ class X11Window final : public win::WindowSurface,
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   void Present(const std::uint32_t* pixels, int width, int height) override;
+  std::uint32_t* FrameMemory() override;
   void ShowPopup(int x, int y, const std::uint32_t* pixels, int width, int height) override;
   void HidePopup() override;
   void SetDragTest(std::function<bool(int, int)> draggable) override;
@@ -56,6 +57,7 @@ class X11Window final : public win::WindowSurface,
   void SetProperties(const X11WindowSpec& spec);
   void AttachSharedMemory();
   void PutFrame(int x, int y, int width, int height);
+  void WaitForPuts();
   void PutPixels(xcb_window_t target, const std::uint32_t* pixels, int stride, int x, int y,
                  int width, int height);
   void OnButton(const xcb_button_press_event_t& e, bool press);
@@ -65,6 +67,7 @@ class X11Window final : public win::WindowSurface,
   void OnStateChanged();
   void StartMove(int rootX, int rootY);
   void SendMoveResize(int rootX, int rootY, std::uint32_t action);
+  static void CheckMapped(HWND hwnd, UINT, UINT_PTR id, DWORD);
 
   X11Display& display_;
   xcb_connection_t* c_;
@@ -74,16 +77,16 @@ class X11Window final : public win::WindowSurface,
   int width_, height_;
   std::atomic<bool> visible_{false};
   bool iconic_ = false;
+  bool mapped_ = false;  // as the server last said
   std::function<bool(int, int)> draggable_;
 
-  // The last frame: in the shared segment when there is one, else in `frame_`. While the server
-  // still reads the segment, a newer frame waits in `frame_` and follows when the put is done.
+  // The last frame: in the shared segment when there is one, else in `frame_`. The segment is
+  // written only once the server has finished reading it for the puts before.
   std::vector<std::uint32_t> frame_;
   std::uint32_t* shared_ = nullptr;
   std::size_t sharedBytes_ = 0;
   std::uint32_t segment_ = 0;
   int putsInFlight_ = 0;
-  bool frameWaiting_ = false;
   int damageX0_ = 0, damageY0_ = 0, damageX1_ = 0, damageY1_ = 0;  // exposed, not yet repainted
 
   xcb_window_t popup_ = XCB_NONE;
