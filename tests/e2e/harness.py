@@ -229,7 +229,7 @@ class ImageHost:
         self.dir = tempfile.mkdtemp(prefix="qat-host-")
         self.etc = f"/etc/netns/{self.name}"
         self.server = None
-        host_dir = os.path.join(SOURCE_DIR, "tests", "image_host")
+        host_dir = os.path.join(SOURCE_DIR, "image_host")
         subprocess.run(["sh", os.path.join(host_dir, "make_ca.sh"), self.dir], check=True,
                        capture_output=True)
         subprocess.run(["ip", "netns", "add", self.name], check=True)

@@ -13,7 +13,7 @@ from PIL import Image
 from harness import (SOURCE_DIR, ImageHost, SessionTest, close_enough, save_artifact,
                      wait_until)
 
-sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "image_host"))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "image_host"))
 import image_host  # noqa: E402
 
 AGENT = ("Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1; VARNO; .NET CLR 2.0.50727; "
