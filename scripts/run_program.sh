@@ -114,8 +114,10 @@ if [ -n "$drop_uid" ]; then chown -R "$drop_uid:$drop_gid" "$tmp"; fi
 # and declare -f.
 # shellcheck disable=SC2317  # run by bash -c in the namespace
 run_inside() {  # host_dir tmp python program [prefix...]
-  local host_dir=$1 tmp=$2 python=$3 program=$4 host program_pid='' status=0
+  local host_dir=$1 tmp=$2 python=$3 program=$4 status=0
   shift 4
+  # Not local: the EXIT trap reads them after this function has returned.
+  host='' program_pid=''
   # The host listens on 443 under the user's own id; only in this namespace are low ports open.
   echo 0 >/proc/sys/net/ipv4/ip_unprivileged_port_start
   trap 'exit 143' TERM

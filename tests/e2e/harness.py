@@ -86,13 +86,14 @@ class XSession:
 
 
 class Program:
-    """The program started in a session; `prefix` runs it under another command (netns, faketime)."""
+    """The program started in a session; `prefix` runs it under another command (netns, faketime),
+    and `command` starts it some other way than from the build folder (the run command)."""
 
-    def __init__(self, session, prefix=(), env=None):
+    def __init__(self, session, prefix=(), env=None, command=(PROGRAM,)):
         self.session = session
         self.output_path = os.path.join(session.tmp, f"program-{time.monotonic_ns()}.log")
         with open(self.output_path, "wb") as output:
-            self.proc = subprocess.Popen(list(prefix) + [PROGRAM],
+            self.proc = subprocess.Popen(list(prefix) + list(command),
                                          env=dict(session.env, **(env or {})),
                                          stdout=output, stderr=subprocess.STDOUT)
         self.window = None
@@ -190,6 +191,15 @@ def save_artifact(image, name):
 
 def close_enough(a, b, tolerance=40):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def shows_picture(shot, picture):
+    """Whether a window shot shows the picture centred at its natural size in the photo box."""
+    w, h = picture.size
+    left, top = 50 + (350 - w) // 2, 50 + (350 - h) // 2
+    points = [(w // 2, h // 2), (3, 3), (w - 4, h - 4), (w // 3, 2 * h // 3)]
+    return all(close_enough(shot.getpixel((left + x, top + y)), picture.getpixel((x, y)), 24)
+               for x, y in points)
 
 
 class SessionTest(unittest.TestCase):
