@@ -47,11 +47,11 @@ namespace_pid=
 namespace_by_unshare=0
 
 # Ends a child of this script: TERM to it (or to the process that stands for it), then KILL when it
-# has not ended within 3 s.
-stop() {
-  local pid=$1 target=${2:-$1}
+# has not ended within the grace time (3 s unless told).
+stop() {  # pid [target [tenths of a second]]
+  local pid=$1 target=${2:-$1} tenths=${3:-30}
   kill -TERM "$target" 2>/dev/null || true
-  for _ in $(seq 30); do
+  for _ in $(seq "$tenths"); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -67,7 +67,8 @@ cleanup() {
     if [ "$namespace_by_unshare" -eq 1 ]; then
       read -r first _ <"/proc/$namespace_pid/task/$namespace_pid/children" 2>/dev/null || true
     fi
-    stop "$namespace_pid" "${first:-$namespace_pid}"
+    # Longer than the namespace's own grace time, which it takes to end the program and the host.
+    stop "$namespace_pid" "${first:-$namespace_pid}" 50
   fi
   if [ -n "$ns" ]; then ip netns del "$ns" 2>/dev/null || true; fi
   if [ -n "$etc" ]; then rm -rf -- "$etc"; fi
@@ -125,7 +126,8 @@ run_inside() {  # host_dir tmp python program [prefix...]
   "$@" "$python" "$host_dir/image_host.py" --port 443 --tls-cert "$tmp/server.pem" \
     --tls-key "$tmp/server.key" --ready-file "$tmp/ready" >"$tmp/host.log" 2>&1 &
   host=$!
-  trap '[ -z "$program_pid" ] || stop "$program_pid"; stop "$host"' EXIT
+  trap 'kill -TERM $program_pid "$host" 2>/dev/null; [ -z "$program_pid" ] || stop "$program_pid"
+        stop "$host"' EXIT
   until [ -s "$tmp/ready" ]; do
     kill -0 "$host" 2>/dev/null || { cat "$tmp/host.log" >&2; return 1; }
     sleep 0.05
