@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for Quillo-AR Tamsel and builds it.
-#   bash scripts/qat.sh run    install what is needed, build, and start the program
+#   bash scripts/qat.sh run    install what is needed, build, and start the program beside the
+#                              bundled image host (--no-host: the program alone)
 #   bash scripts/qat.sh test   install what is needed, build, and run every test
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,8 +14,10 @@ build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev libxcb-shm0-dev lib
   libfontconfig-dev libpng-dev
   fonts-arphic-uming fonts-wqy-microhei ca-certificates)
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang-14 libclang-rt-14-dev
-  xvfb openbox xdotool x11-utils imagemagick feh faketime python3 python3-pil openssl iproute2
-  curl procps wmctrl linux-perf gdb)
+  xvfb openbox xdotool x11-utils imagemagick feh faketime python3-pil curl procps wmctrl
+  linux-perf gdb desktop-file-utils)
+# The bundled image host that the program downloads from when it is run.
+host_packages=(python3 openssl iproute2 util-linux)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -41,12 +44,19 @@ configure_and_build() {  # dir, extra cmake arguments...
 
 case "$mode" in
 run)
-  install_packages "${build_packages[@]}"
-  configure_and_build build -DQAT_TESTS=OFF -DQAT_BENCH=OFF
-  exec ./build/quillo-ar-tamsel
+  case "${2:-}" in
+  "" | --no-host) ;;
+  *) echo "usage: $0 run [--no-host]" >&2; exit 2 ;;
+  esac
+  install_packages "${build_packages[@]}" "${host_packages[@]}"
+  # A build folder made before, by the test command too, keeps its settings.
+  settings=()
+  [ -f build/CMakeCache.txt ] || settings=(-DQAT_TESTS=OFF -DQAT_BENCH=OFF)
+  configure_and_build build "${settings[@]}"
+  exec bash scripts/run_program.sh ${2:+"$2"} ./build/quillo-ar-tamsel
   ;;
 test)
-  install_packages "${build_packages[@]}" "${test_packages[@]}"
+  install_packages "${build_packages[@]}" "${host_packages[@]}" "${test_packages[@]}"
   export QAT_SOURCE_DIR=$PWD
 
   echo "== Unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"

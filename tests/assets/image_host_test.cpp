@@ -40,7 +40,7 @@ class ImageHost : public testing::Test {
     std::string pattern = (fs::temp_directory_path() / "qat_image_host_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    fs::path host = fs::path(QAT_SOURCE_DIR) / "tests" / "image_host";
+    fs::path host = fs::path(QAT_SOURCE_DIR) / "image_host";
     std::string ca = "sh '" + (host / "make_ca.sh").string() + "' '" + dir_.string() + "'";
     ASSERT_EQ(std::system(ca.c_str()), 0) << "make_ca.sh failed";
     std::string script = (host / "image_host.py").string();

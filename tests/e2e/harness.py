@@ -91,16 +91,17 @@ class XSession:
 
 
 class Program:
-    """The program started in a session; `prefix` runs it under another command (netns, faketime)."""
+    """The program started in a session; `prefix` runs it under another command (netns, faketime),
+    and `command` starts it some other way than from the build folder (the run command)."""
 
-    def __init__(self, session, prefix=(), env=None):
+    def __init__(self, session, prefix=(), env=None, command=(PROGRAM,)):
         self.session = session
         self.output_path = os.path.join(session.tmp, f"program-{time.monotonic_ns()}.log")
         # A mark in the environment finds the program itself, whatever wrapper (faketime, a
         # namespace) started it and whether that wrapper is still there.
         self.tag = f"{os.getpid()}-{time.monotonic_ns()}"
         with open(self.output_path, "wb") as output:
-            self.proc = subprocess.Popen(list(prefix) + [PROGRAM],
+            self.proc = subprocess.Popen(list(prefix) + list(command),
                                          env=dict(session.env, **(env or {}), QAT_E2E_TAG=self.tag),
                                          stdout=output, stderr=subprocess.STDOUT)
         self.window = None
@@ -241,6 +242,15 @@ def close_enough(a, b, tolerance=40):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
+def shows_picture(shot, picture):
+    """Whether a window shot shows the picture centred at its natural size in the photo box."""
+    w, h = picture.size
+    left, top = 50 + (350 - w) // 2, 50 + (350 - h) // 2
+    points = [(w // 2, h // 2), (3, 3), (w - 4, h - 4), (w // 3, 2 * h // 3)]
+    return all(close_enough(shot.getpixel((left + x, top + y)), picture.getpixel((x, y)), 24)
+               for x, y in points)
+
+
 class SessionTest(unittest.TestCase):
     """A test with its own virtual display."""
 
@@ -278,7 +288,7 @@ class ImageHost:
         self.dir = tempfile.mkdtemp(prefix="qat-host-")
         self.etc = f"/etc/netns/{self.name}"
         self.server = None
-        host_dir = os.path.join(SOURCE_DIR, "tests", "image_host")
+        host_dir = os.path.join(SOURCE_DIR, "image_host")
         subprocess.run(["sh", os.path.join(host_dir, "make_ca.sh"), self.dir], check=True,
                        capture_output=True)
         subprocess.run(["ip", "netns", "add", self.name], check=True)

@@ -11,9 +11,9 @@ import zlib
 from PIL import Image
 
 from harness import (SOURCE_DIR, ImageHost, SessionTest, close_enough, save_artifact,
-                     wait_until)
+                     shows_picture, wait_until)
 
-sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "image_host"))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "image_host"))
 import image_host  # noqa: E402
 
 AGENT = ("Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1; VARNO; .NET CLR 2.0.50727; "
@@ -57,13 +57,7 @@ class Refresh(SessionTest):
                           timeout, what=f"{count} requests")
 
     def shows_served_picture(self, program, request):
-        picture = served_picture(request)
-        w, h = picture.size
-        left, top = 50 + (350 - w) // 2, 50 + (350 - h) // 2
-        shot = program.window_shot()
-        points = [(w // 2, h // 2), (3, 3), (w - 4, h - 4), (w // 3, 2 * h // 3)]
-        return all(close_enough(shot.getpixel((left + x, top + y)), picture.getpixel((x, y)), 24)
-                   for x, y in points)
+        return shows_picture(program.window_shot(), served_picture(request))
 
     def test_downloads_every_five_seconds_with_the_default_request(self):
         started = time.time()

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws the local image host's fortune pictures into pictures/ (committed; run again to redraw).
 
-    /usr/bin/python3 tests/image_host/make_pictures.py
+    /usr/bin/python3 image_host/make_pictures.py
 
 Three dozen designs of 福 that differ in shape, colours, script and size (some of them not
 square), each marked with its design number in a corner so that a test or a person can tell
@@ -14,7 +14,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFilter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "assets", "tool"))
+sys.path.insert(0, os.path.join(HERE, "..", "assets", "tool"))
 
 import draw  # noqa: E402
 
