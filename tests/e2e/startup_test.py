@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PROGRAM, TITLE, SessionTest, save_artifact, wait_until
+from harness import BUILD_DIR, PROGRAM, TITLE, SessionTest, save_artifact, wait_until
 
 
 class Placement(SessionTest):
@@ -21,6 +21,15 @@ class Placement(SessionTest):
         icon = program.prop("_NET_WM_ICON")
         self.assertIn("Icon (32 x 32)", icon, icon[:200])
         self.assertIn("Icon (16 x 16)", icon, icon[:200])
+        # The class that the desktop entry names, so that a taskbar shows the entry's icon.
+        with open(os.path.join(BUILD_DIR, "desktop", "quillo-ar-tamsel.desktop")) as entry:
+            wm_class = next(line.split("=", 1)[1].strip() for line in entry
+                            if line.startswith("StartupWMClass="))
+        self.assertIn(f'"quillo-ar-tamsel", "{wm_class}"', program.prop("WM_CLASS"))
+        self.assertIn(str(program.proc.pid), program.prop("_NET_WM_PID"))
+        hints = program.prop("WM_NORMAL_HINTS")  # not resizable: as small as it is large
+        self.assertIn("minimum size: 450 by 450", hints)
+        self.assertIn("maximum size: 450 by 450", hints)
         save_artifact(program.window_shot(), "startup-photo-view.png")
 
 
