@@ -1,6 +1,7 @@
 #include "tests/toolkit/pictures.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
@@ -73,7 +74,15 @@ rt::Bytes PngClaiming(std::uint32_t width, std::uint32_t height) {
   Be32(header, height);
   header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
   Chunk(out, "IHDR", header);
-  Chunk(out, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+  // Every row, each a filter byte and black pixels, when they are few; a size the decoder must
+  // refuse needs no data, and holding it would take gigabytes.
+  const std::uint64_t raw = (1 + 3ull * width) * height;
+  rt::Bytes rows(raw <= (1u << 20) ? raw : 1, 0);
+  uLongf packedSize = compressBound(rows.size());
+  rt::Bytes packed(packedSize);
+  compress(packed.data(), &packedSize, rows.data(), rows.size());
+  packed.resize(packedSize);
+  Chunk(out, "IDAT", packed);
   Chunk(out, "IEND", {});
   return out;
 }
