@@ -147,7 +147,7 @@ BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, DWORD* read) {
   if (!request->transfer) return FALSE;
   if (toRead == 0) return TRUE;
   *read = static_cast<DWORD>(request->transfer->Read(static_cast<char*>(buffer), toRead));
-  return TRUE;
+  return *read == 0 && request->transfer->EndedShort() ? FALSE : TRUE;
 }
 
 BOOL HttpQueryInfoA(HINTERNET handle, DWORD infoLevel, void* buffer, DWORD* bufferLength,
