@@ -64,9 +64,11 @@ HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxyLi
     case INTERNET_OPEN_TYPE_DIRECT:
       break;
     case INTERNET_OPEN_TYPE_PROXY:
-      if (!proxyList) return nullptr;
-      session->httpProxy = inet::ProxyFor(proxyList, "http");
-      session->httpsProxy = inet::ProxyFor(proxyList, "https");
+      // A list that cannot be read fails here, rather than letting requests go direct unseen.
+      if (!proxyList ||
+          !inet::ParseProxyList(proxyList, &session->httpProxy, &session->httpsProxy)) {
+        return nullptr;
+      }
       break;
     default:
       return nullptr;

@@ -34,8 +34,10 @@ constexpr DWORD HTTP_QUERY_RAW_HEADERS_CRLF = 22;
 
 // The open handle: the agent text becomes the User-Agent of requests whose header lines carry
 // none. Direct access ignores every proxy setting of the environment; proxy access takes its
-// proxies from `proxyList` ("http=host:port" for http requests; an entry that is not a host and
-// a port names no proxy); the bypass list is not used. Null when the access type is unknown.
+// proxies from `proxyList`: "http=host:port" or a plain "host:port" for http requests,
+// "https=host:port" for https ones, which otherwise go direct; the bypass list is not used. Null
+// when the access type is unknown, and for proxy access with a list that is missing, empty, or
+// holds an entry that is not a host and a port.
 HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxyList,
                         const char* proxyBypass, DWORD flags);
 

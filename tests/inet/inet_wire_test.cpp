@@ -400,7 +400,7 @@ TEST_F(InetWire, CookieStoreKeepsTheNewestFiftyOfAHost) {
   EXPECT_EQ(count("first"), 0);
 }
 
-TEST_F(InetWire, DirectIgnoresTheEnvironmentAndProxyListsPickHttpOnly) {
+TEST_F(InetWire, DirectIgnoresTheEnvironmentAndProxyListsServeTheirOwnScheme) {
   for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"}) {
     setenv(name, "http://127.0.0.1:9", 1);
   }
@@ -417,20 +417,41 @@ TEST_F(InetWire, DirectIgnoresTheEnvironmentAndProxyListsPickHttpOnly) {
   proxied.port = INTERNET_INVALID_PORT_NUMBER;  // the scheme's own port
   EXPECT_EQ(Perform(proxied).body, "hello from http");
 
-  for (const char* bad : {"http=", "http=nonsense", "http=127.0.0.1:0", "ftp=127.0.0.1:9"}) {
-    SCOPED_TRACE(bad);
-    Call direct = HttpCall("/hello");
-    direct.access = INTERNET_OPEN_TYPE_PROXY;
-    direct.proxyList = bad;
-    EXPECT_EQ(Perform(direct).body, "hello from http");
-  }
+  // A plain entry serves http alone: the https request goes direct, never through it.
+  const std::string plain = "127.0.0.1:" + Port(server.httpPort) + " 127.0.0.1:9";
+  proxied.proxyList = plain.c_str();
+  EXPECT_EQ(Perform(proxied).body, "hello from http");
+  Call https = HttpsCall("/hello");
+  https.access = INTERNET_OPEN_TYPE_PROXY;
+  https.proxyList = plain.c_str();
+  EXPECT_EQ(Perform(https).body, "hello from https");
+  Call other = HttpCall("/hello");
+  other.access = INTERNET_OPEN_TYPE_PROXY;
+  other.proxyList = "ftp=127.0.0.1:9";
+  EXPECT_EQ(Perform(other).body, "hello from http");
+
   const auto requests = server.Requests();
-  ASSERT_EQ(requests.size(), 8u);
+  ASSERT_EQ(requests.size(), 7u);
   EXPECT_EQ(requests[0].lines[0], "GET /hello HTTP/1.1");
   EXPECT_EQ(requests[2].lines[0], "GET http://proxied.invalid:8080/hello HTTP/1.1");
   EXPECT_EQ(requests[3].lines[0], "GET http://proxied.invalid/hello HTTP/1.1");
   EXPECT_EQ(requests[3].lines[1], "Host: proxied.invalid");
-  for (std::size_t i = 4; i < requests.size(); ++i) EXPECT_EQ(requests[i].lines[0], "GET /hello HTTP/1.1");
+  EXPECT_EQ(requests[4].lines[0], "GET http://proxied.invalid/hello HTTP/1.1");
+  EXPECT_EQ(requests[5].listener, "https");
+  EXPECT_EQ(requests[5].lines[0], "GET /hello HTTP/1.1");
+  EXPECT_EQ(requests[6].lines[0], "GET /hello HTTP/1.1");
+}
+
+// A proxy list that cannot be read fails the open, instead of letting requests go direct unseen.
+TEST(InetHandles, MalformedProxyListsFailTheOpen) {
+  for (const char* bad : {"", "http=", "http=nonsense", "http=127.0.0.1:0", "127.0.0.1:70000",
+                          "http=127.0.0.1:8080 garbage", "=127.0.0.1:8080"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(InternetOpenA("a", INTERNET_OPEN_TYPE_PROXY, bad, "", 0), nullptr);
+  }
+  HINTERNET open = InternetOpenA("a", INTERNET_OPEN_TYPE_PROXY, "http=127.0.0.1:8080;https=h:1", "", 0);
+  EXPECT_NE(open, nullptr);
+  EXPECT_TRUE(InternetCloseHandle(open));
 }
 
 TEST_F(InetWire, UnverifiedPeersGetNoRequest) {
