@@ -263,9 +263,10 @@ bool Transfer::CollectFinishedHops() {
     // A redirect that is followed ends its hop early (its body is not wanted); every other end
     // of a hop ends the transfer, leaving what was received readable.
     const std::string next = redirectTo_;
+    const bool ok = message->data.result == CURLE_OK;  // the message goes with its handle
     EndHop();
     if (next.empty()) {
-      complete_ = message->data.result == CURLE_OK;
+      complete_ = ok;
       return false;
     }
     ++redirects_;
