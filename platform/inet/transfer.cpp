@@ -74,9 +74,8 @@ bool StartsWithIgnoreCase(const std::string& text, const char* prefix) {
 long long AnnouncedLength(const std::vector<std::string>& block) {
   for (const std::string& line : block) {
     if (!StartsWithIgnoreCase(line, "Content-Length:")) continue;
-    char* end = nullptr;
-    const long long length = std::strtoll(line.c_str() + 15, &end, 10);
-    // A length too large to read counts as too large to take.
+    // A length too large to read comes back as the largest there is: too large to take.
+    const long long length = std::strtoll(line.c_str() + 15, nullptr, 10);
     return length < 0 ? -1 : length;
   }
   return -1;
@@ -293,7 +292,7 @@ size_t Transfer::OnHeader(const char* data, size_t size) {
   receiving_ = true;
   lastReceive_ = std::chrono::steady_clock::now();
   headerBytes_ += size;
-  if (headerBytes_ > kHeaderCap || refused_) return 0;  // ends the transfer
+  if (headerBytes_ > kHeaderCap) return 0;  // ends the transfer
   std::string line(data, size);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line.compare(0, 5, "HTTP/") == 0) {
@@ -312,7 +311,7 @@ size_t Transfer::OnHeader(const char* data, size_t size) {
     if (!setup_.noCookies && StartsWithIgnoreCase(line, "Set-Cookie:")) setCookies_ = true;
     block_.push_back(line);
   }
-  return size;
+  return refused_ ? 0 : size;  // a refused answer ends the transfer before its body
 }
 
 void Transfer::EndOfHeaderBlock() {

@@ -64,6 +64,19 @@ bool JpegReachesItsEnd(std::span<const std::uint8_t> b) {
   return false;
 }
 
+// True when the size a BMP gives for its info header is one that the format defines. The BMP
+// loader sets aside as much memory as that field says before it checks anything, so a hostile
+// file could ask it for gigabytes.
+bool BmpHeaderSizeKnown(std::span<const std::uint8_t> b) {
+  if (b.size() < 18) return false;
+  const std::uint32_t size =
+      b[14] | b[15] << 8 | b[16] << 16 | static_cast<std::uint32_t>(b[17]) << 24;
+  for (std::uint32_t known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
+    if (size == known) return true;
+  }
+  return false;
+}
+
 // What the loader reports while it decodes: a refused size, and the rows it has filled in.
 struct DecodeWatch {
   bool refused = false;
@@ -218,7 +231,9 @@ std::shared_ptr<const Picture> Picture::Decode(std::span<const std::uint8_t> byt
 std::shared_ptr<const Picture> Picture::DecodeAnew(std::span<const std::uint8_t> bytes,
                                                    bool repairZeroDelays) {
   const char* format = LoaderFor(bytes);
-  if (!format || (std::strcmp(format, "jpeg") == 0 && !JpegReachesItsEnd(bytes))) return nullptr;
+  if (!format || (std::strcmp(format, "jpeg") == 0 && !JpegReachesItsEnd(bytes)) ||
+      (std::strcmp(format, "bmp") == 0 && !BmpHeaderSizeKnown(bytes)))
+    return nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, nullptr);
   if (!loader) return nullptr;
   DecodeWatch watch;
