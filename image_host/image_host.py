@@ -18,6 +18,7 @@ so a test can switch modes while the host runs) or for one request (a path begin
   ok            a fortune picture (the default)
   stall         accept the request and send nothing
   drip          the normal response, one byte a second
+  drip3         the normal header block at once, then the picture three bytes a second
   empty         200 with an empty body
   not-found     404 with an HTML page
   truncated     200 with the first half of a PNG as the whole body
@@ -45,7 +46,7 @@ import time
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-MODES = ("ok", "stall", "drip", "empty", "not-found", "truncated", "cut", "html", "huge-png",
+MODES = ("ok", "stall", "drip", "drip3", "empty", "not-found", "truncated", "cut", "html", "huge-png",
          "oversize", "reset", "redirect-loop", "to-http", "big-jpeg")
 NUMBER = re.compile(r"_([0-9]+)_s\.[a-z]+")
 HTML = (b"<!DOCTYPE html>\n<html><head><title>%s</title></head>"
@@ -212,6 +213,12 @@ class Handler(socketserver.BaseRequestHandler):
         elif mode == "drip":
             for byte in self.send("200 OK", "image/png", png):
                 self.sock.sendall(bytes((byte,)))
+                if self.server.stopping.wait(1.0):
+                    return
+        elif mode == "drip3":
+            self.sock.sendall(self.send("200 OK", "image/png", b"", length=len(png)))
+            for at in range(0, len(png), 3):
+                self.sock.sendall(png[at:at + 3])
                 if self.server.stopping.wait(1.0):
                     return
         elif mode == "empty":

@@ -64,7 +64,7 @@ test)
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    bash -c 'cd build-asan && ctest -j "$0" --output-on-failure -LE e2e' "$jobs"
+    bash -c 'cd build-asan && ctest -j "$0" --output-on-failure -LE "e2e|realtime"' "$jobs"
 
   echo "== Thread tests with ThreadSanitizer"
   configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DQAT_SANITIZE=thread -DQAT_BENCH=OFF

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "util/util.h"
 
@@ -30,15 +31,20 @@ Text AgentText(const Text& headers) {
   return rt::Trim(value);
 }
 
-// Appends the first `count` bytes of `piece`. The body grows eightfold when full: only the bytes
-// written cost memory, so each page is touched about once, where doubling would touch every
-// byte twice and hold the old and new copies at once. First-touch page faults are most of the
-// cost of collecting a large body.
+// Appends the first `count` bytes of `piece`. The body doubles when full, so that it never holds
+// much more than was received: a larger step would set aside memory for bytes that may never
+// come, and at the move the old and new blocks together stay within twice the body.
 void AppendPiece(Bytes& body, const Bytes& piece, DWORD count) {
   if (body.capacity() - body.size() < count) {
-    rt::ReserveBytes(body, std::max<std::size_t>(body.capacity() * 8, 64 * 1024));
+    rt::ReserveBytes(body, std::max<std::size_t>(body.capacity() * 2, 64 * 1024));
   }
   body.insert(body.end(), piece.begin(), piece.begin() + count);
+}
+
+// True when the address holds CR, LF or NUL: it goes into the Referer line as it stands, where
+// such a byte would end that line and start lines of the address's own.
+bool BreaksALine(const Text& url) {
+  return url.find_first_of(std::string_view("\r\n\0", 3)) != Text::npos;
 }
 
 // True when the address begins "https", letter case ignored.
@@ -130,7 +136,9 @@ Bytes WebRequestOver(const InetApi& inet, const Text& url, std::int32_t method,
 
   // 8. Send; what it returns does not matter, the reads tell.
   const DWORD headersLength = static_cast<DWORD>(headers.size());
-  if (method == 0) {
+  if (BreaksALine(url)) {
+    // Not sent: the reads below find nothing, and the call gives no body.
+  } else if (method == 0) {
     inet.sendRequest(request, headers.c_str(), headersLength, nullptr, 0);
   } else {
     if (postBytes.empty()) postBytes = rt::ToBytes(postText);
@@ -139,14 +147,17 @@ Bytes WebRequestOver(const InetApi& inet, const Text& url, std::int32_t method,
                      static_cast<DWORD>(postBytes.size()));
   }
 
-  // 9. Read the body until a read gives nothing.
+  // 9. Read the body until a read gives nothing. A read that fails ends a body cut short (the
+  // transfer broke off, went past a limit or was stopped): that is no body, never one passed off
+  // as whole.
   Bytes body;
   Bytes buffer = rt::ZeroBytes(kReadSize);
   for (;;) {
     DWORD count = 0;
-    inet.readFile(request, buffer.data(), kReadSize, &count);
+    const BOOL read = inet.readFile(request, buffer.data(), kReadSize, &count);
     count = std::min(count, kReadSize);
-    if (count == 0) break;
+    if (!read) Bytes().swap(body);
+    if (count == 0 || !read) break;
     AppendPiece(body, buffer, count);
   }
 

@@ -53,11 +53,12 @@ void DownloadWorker(void*) {
   }
   // The request reads this worker's own copy: a stopped worker may still be unwinding in its
   // request while the next one replaces the global.
-  const rt::Bytes body = util::WebRequest(address);
+  rt::Bytes body = util::WebRequest(address);
   if (ShuttingDown()) return;
 
   const int effect = rt::RandomInt(1, 4);
-  g.PhotoBox().SetImage(body, effect);
+  // The body is handed over, so that the photo box keeps it instead of a copy of it.
+  g.PhotoBox().SetImage(std::move(body), effect);
 }
 
 }  // namespace viewer

@@ -4,7 +4,9 @@
              the same photo in a 450 x 450 window on the same display
   downloads  the main thread's longest stall (a _NET_WM_PING round trip every 2 ms) while
              downloads of a 2000 x 2000 JPEG run back to back, started by clicks on the photo box
-  idle CPU   the program's processor time over 60 s in the photo view with the host answering
+  idle CPU   the program's processor time over 60 s in the photo view with the host answering,
+             with its resident memory before and after the first download and at the end, and
+             the shared objects it maps, against feh at rest
   animation  click on the open button -> overlay hidden, and the longest stall meanwhile
 
     viewer_bench.py [--runs N] [--only start,downloads,cpu,animation]
@@ -157,25 +159,71 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def resident_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    raise RuntimeError("no VmRSS")
+
+
+def shared_objects(pid):
+    """The shared objects mapped into the process, and those of them that play sound."""
+    with open(f"/proc/{pid}/maps") as f:
+        names = {line.split()[-1] for line in f if ".so" in line.split()[-1]}
+    sound = sorted(n for n in names if any(k in os.path.basename(n) for k in
+                                           ("pulse", "asound", "sndfile", "FLAC", "vorbis", "opus",
+                                            "mp3lame", "pipewire", "jack")))
+    return len(names), sound
+
+
+def feh_at_rest(session):
+    """feh showing the same photo, settled: (resident MB, shared objects)."""
+    feh = subprocess.Popen(["feh", "-g", "450x450", PHOTO], env=session.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1.5)
+        return resident_mb(feh.pid), shared_objects(feh.pid)[0]
+    finally:
+        feh.kill()
+        feh.wait(5)
+
+
 def bench_cpu(session, host, seconds=60):
     host.set_mode("ok")
+    feh_rss, feh_objects = feh_at_rest(session)
     program = start_program(session, host)
     try:
         mouse_away(session)
         with open(f"/proc/{program.proc.pid}/comm") as f:
             if not f.read().startswith("quillo"):
                 raise RuntimeError("the namespace's exec did not become the program")
+        objects, sound = shared_objects(program.proc.pid)
         first = len(host.requests())
+        rss_start = resident_mb(program.proc.pid)
         before, began = cpu_seconds(program.proc.pid), time.monotonic()
-        time.sleep(seconds)
+        # The first download comes with the first tick, 5 s after the start.
+        harness.wait_until(lambda: len(host.requests()) > first, 10, what="the first download")
+        time.sleep(1.0)
+        rss_first = resident_mb(program.proc.pid)
+        rss_objects = shared_objects(program.proc.pid)[0]
+        time.sleep(max(0.0, seconds - (time.monotonic() - began)))
         used, wall = cpu_seconds(program.proc.pid) - before, time.monotonic() - began
+        rss_end = resident_mb(program.proc.pid)
         downloads = len(host.requests()) - first
     finally:
         program.stop()
     share = 100 * used / wall
     print(f"idle CPU: {used * 1000:.0f} ms of processor time in {wall:.1f} s ({share:.2f}% of one "
           f"core), {downloads} downloads meanwhile")
-    return {"cpu %": share, "cpu ms": used * 1000, "cpu downloads": downloads}
+    print(f"resident memory: {rss_start:.1f} MB before the first download ({objects} shared objects"
+          f"{', sound: ' + ', '.join(sound) if sound else ', none for sound'}), {rss_first:.1f} MB "
+          f"after it ({rss_objects} shared objects), {rss_end:.1f} MB after {downloads}; feh "
+          f"{feh_rss:.1f} MB ({feh_objects} shared objects)")
+    return {"cpu %": share, "cpu ms": used * 1000, "cpu downloads": downloads,
+            "rss start MB": rss_start, "rss first MB": rss_first, "rss end MB": rss_end,
+            "feh rss MB": feh_rss, "objects": objects, "feh objects": feh_objects,
+            "sound objects": len(sound)}
 
 
 def bench_animation(session, host, rounds):
@@ -258,13 +306,22 @@ def table(r):
                      f"{r['program frame ms'] / r['feh frame ms']:.2f}x", "<= 1.0x"))
         rows.append(("peak memory VmHWM (median)",
                      f"{r['program hwm MB']:.1f} MB vs feh {r['feh hwm MB']:.1f} MB",
-                     f"{r['program hwm MB'] / r['feh hwm MB']:.2f}x", "<= 2.0x"))
+                     f"{r['program hwm MB'] / r['feh hwm MB']:.2f}x", "<= 1.5x"))
     if "stall ms" in r:
         rows.append(("longest stall, JPEG downloads back to back",
                      f"{r['downloads']} downloads", f"{r['stall ms']:.1f} ms", "<= 16 ms"))
     if "cpu %" in r:
         rows.append(("CPU over 60 s, photo view", f"{r['cpu ms']:.0f} ms", f"{r['cpu %']:.2f}%",
                      "<= 1%"))
+    if "rss first MB" in r:
+        rows.append(("shared objects mapped at start", f"feh {r['feh objects']}, "
+                     f"{r['sound objects']} for sound", f"{r['objects']}", "<= 48, none for sound"))
+        rows.append(("resident memory after the first download",
+                     f"{r['rss first MB']:.1f} MB vs feh {r['feh rss MB']:.1f} MB",
+                     f"{r['rss first MB'] / r['feh rss MB']:.2f}x", "<= 2.0x"))
+        rows.append(("resident memory, first download -> last",
+                     f"{r['rss first MB']:.1f} -> {r['rss end MB']:.1f} MB",
+                     f"{r['rss end MB'] - r['rss first MB']:+.1f} MB", "flat"))
     if "animation ms" in r:
         rows.append(("animation, click -> overlay hidden (median)",
                      f"first change on screen +{r['animation shown ms']:.0f} ms",

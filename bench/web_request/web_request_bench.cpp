@@ -1,9 +1,9 @@
 // WebRequest fetching from the loopback test server (started by run.sh, which passes its ports
 // and test CA in the environment), against the curl tool on the same addresses.
 //
-// Figures: bytes per second of a 32 MB body over HTTP and HTTPS for both, the peak resident
-// memory of this process against the body size, the median time of one small HTTPS request
-// with new handles each time, and how long a stalled download takes to end after KillThread.
+// Figures: bytes per second of a 16 MiB body (the largest taken) over HTTP and HTTPS for both,
+// the peak resident memory of this process against the body size, the median time of one small
+// HTTPS request with new handles each time, and how long a stalled download takes to end after KillThread.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -24,7 +24,7 @@ extern char** environ;
 
 namespace {
 
-constexpr std::size_t kBigBody = 32u << 20;
+constexpr std::size_t kBigBody = 16u << 20;
 constexpr std::size_t kSmallBody = 20000;
 
 std::string Base(bool https) {

@@ -64,9 +64,11 @@ HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxyLi
     case INTERNET_OPEN_TYPE_DIRECT:
       break;
     case INTERNET_OPEN_TYPE_PROXY:
-      if (!proxyList) return nullptr;
-      session->httpProxy = inet::ProxyFor(proxyList, "http");
-      session->httpsProxy = inet::ProxyFor(proxyList, "https");
+      // A list that cannot be read fails here, rather than letting requests go direct unseen.
+      if (!proxyList ||
+          !inet::ParseProxyList(proxyList, &session->httpProxy, &session->httpsProxy)) {
+        return nullptr;
+      }
       break;
     default:
       return nullptr;
@@ -147,7 +149,7 @@ BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, DWORD* read) {
   if (!request->transfer) return FALSE;
   if (toRead == 0) return TRUE;
   *read = static_cast<DWORD>(request->transfer->Read(static_cast<char*>(buffer), toRead));
-  return TRUE;
+  return *read == 0 && request->transfer->EndedShort() ? FALSE : TRUE;
 }
 
 BOOL HttpQueryInfoA(HINTERNET handle, DWORD infoLevel, void* buffer, DWORD* bufferLength,

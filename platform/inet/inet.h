@@ -34,8 +34,10 @@ constexpr DWORD HTTP_QUERY_RAW_HEADERS_CRLF = 22;
 
 // The open handle: the agent text becomes the User-Agent of requests whose header lines carry
 // none. Direct access ignores every proxy setting of the environment; proxy access takes its
-// proxies from `proxyList` ("http=host:port" for http requests; an entry that is not a host and
-// a port names no proxy); the bypass list is not used. Null when the access type is unknown.
+// proxies from `proxyList`: "http=host:port" or a plain "host:port" for http requests,
+// "https=host:port" for https ones, which otherwise go direct; the bypass list is not used. Null
+// when the access type is unknown, and for proxy access with a list that is missing, empty, or
+// holds an entry that is not a host and a port.
 HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxyList,
                         const char* proxyBypass, DWORD flags);
 
@@ -59,14 +61,17 @@ HINTERNET HttpOpenRequestA(HINTERNET connect, const char* verb, const char* obje
 // NUL; empty lines are skipped) plus Host and, with a body, Content-Length, over HTTP/1.1, and
 // returns once the final response's header block has arrived. FALSE, with nothing sent, when a
 // header line, the agent, the host or the path holds a lone CR or LF or a NUL, or a header line
-// is not "name: value"; FALSE when the transfer fails. A connection that cannot be made within
-// 60 s fails; a transfer that receives nothing for 30 s ends.
+// is not "name: value"; FALSE when the transfer fails, and when the response announces a body
+// longer than 16 MiB (none of it is read). A connection that cannot be made within 15 s, TLS
+// handshake included, fails; a transfer that receives nothing for 30 s, or is not done 120 s
+// after it was sent, ends. HTTPS speaks TLS 1.2 or later.
 BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLength,
                       const void* optional, DWORD optionalLength);
 
-// Up to `toRead` bytes of the body as they arrive; *read is 0 at the end of the body, after a
-// failed transfer and when the thread is asked to stop. A body is cut off after 64 MiB, a header
-// block after 64 kB.
+// Up to `toRead` bytes of the body as they arrive; *read is 0 at the end of the body. Once the
+// bytes received have been read, a body that ended short gives FALSE (with *read 0): the transfer
+// failed, was cut off, went past 16 MiB of body or 64 kB of header block, or its thread was
+// asked to stop.
 BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, DWORD* read);
 
 // HTTP_QUERY_RAW_HEADERS_CRLF: the final response's status line and header lines separated by

@@ -121,36 +121,48 @@ std::string CurlHeaderLine(const std::string& line) {
   return line.substr(0, colon) + ";";
 }
 
-std::string ProxyFor(std::string_view proxyList, std::string_view scheme) {
-  std::string chosen;
+bool ParseProxyList(std::string_view proxyList, std::string* httpProxy, std::string* httpsProxy) {
+  std::string http, plain, https;
+  bool any = false;
   std::size_t pos = 0;
   while (pos < proxyList.size()) {
     const std::size_t end = proxyList.find_first_of(" ;", pos);
     std::string_view entry = proxyList.substr(pos, end == std::string_view::npos ? end : end - pos);
     pos = end == std::string_view::npos ? proxyList.size() : end + 1;
     if (entry.empty()) continue;
+    std::string_view scheme;
     const std::size_t eq = entry.find('=');
     if (eq != std::string_view::npos) {
-      if (!EqualsIgnoreCase(entry.substr(0, eq), scheme)) continue;
+      scheme = entry.substr(0, eq);
       entry.remove_prefix(eq + 1);
-    } else if (!chosen.empty()) {
-      continue;  // an entry for every scheme gives way to one for this scheme
+      if (!IsToken(scheme)) return false;
     }
     // Only a host name or address, a colon and a port from 1 to 65535 name a proxy.
     const std::size_t colon = entry.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) continue;
+    if (colon == std::string_view::npos || colon == 0) return false;
     const std::string_view host = entry.substr(0, colon);
     const std::string_view port = entry.substr(colon + 1);
-    bool hostOk = IsPlainHost(host) && host.find(':') == std::string_view::npos;
     bool portOk = !port.empty() && port.size() <= 5;
     for (char c : port) portOk = portOk && c >= '0' && c <= '9';
-    if (!hostOk || !portOk) continue;
+    if (!IsPlainHost(host) || host.find(':') != std::string_view::npos || !portOk) return false;
     const long number = std::strtol(std::string(port).c_str(), nullptr, 10);
-    if (number < 1 || number > 65535) continue;
-    chosen = std::string(entry);
-    if (eq != std::string_view::npos) break;
+    if (number < 1 || number > 65535) return false;
+    any = true;
+    std::string* slot = nullptr;
+    if (eq == std::string_view::npos) {
+      slot = &plain;
+    } else if (EqualsIgnoreCase(scheme, "http")) {
+      slot = &http;
+    } else if (EqualsIgnoreCase(scheme, "https")) {
+      slot = &https;
+    }
+    // An entry for another scheme serves no request of ours; of each kind the first one counts.
+    if (slot && slot->empty()) *slot = std::string(entry);
   }
-  return chosen;
+  if (!any) return false;
+  *httpProxy = http.empty() ? plain : http;
+  *httpsProxy = https;
+  return true;
 }
 
 std::string RequestUrl(bool secure, const std::string& host, unsigned port, std::string_view path) {

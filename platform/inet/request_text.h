@@ -25,10 +25,12 @@ bool HasHeader(const std::vector<std::string>& lines, std::string_view name);
 // empty value, and sends "Name;" as "Name:".
 std::string CurlHeaderLine(const std::string& line);
 
-// The proxy ("host:port") that a proxy list names for `scheme` ("http" or "https"): an entry
-// "scheme=host:port" for that scheme, or an entry "host:port" for every scheme. Entries are
-// separated by spaces or semicolons. Empty: no proxy.
-std::string ProxyFor(std::string_view proxyList, std::string_view scheme);
+// The proxies ("host:port", empty for none) that a proxy list names, its entries separated by
+// spaces or semicolons: for http the first entry "http=host:port", else the first plain entry
+// "host:port"; for https only the first entry "https=host:port". Entries for other schemes
+// name no proxy of ours. False, with nothing set, when the list has no entry or one entry is not
+// a host and a port from 1 to 65535 (after a scheme's name and "=", or alone).
+bool ParseProxyList(std::string_view proxyList, std::string* httpProxy, std::string* httpsProxy);
 
 // The address of a request: scheme, host (bracketed when it is an IPv6 address), the port unless
 // it is 0, and the path with spaces, control bytes and bytes above 0x7E percent-encoded.

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/inet/cookie_store.h"
 #include "platform/inet/curl_library.h"
 #include "platform/inet/request_text.h"
 #include "platform/win/kernel_object.h"
@@ -17,32 +18,17 @@
 namespace inet {
 namespace {
 
-// What a hostile server sends cannot exhaust memory: a longer body or header block ends the
-// transfer.
-constexpr std::size_t kBodyCap = 64u << 20;
+// What a hostile server sends cannot exhaust memory: a longer body or header block fails the
+// transfer, and a body announced longer is refused before any of it is read.
+constexpr std::size_t kBodyCap = 16u << 20;
 constexpr std::size_t kHeaderCap = 64u << 10;
 constexpr std::size_t kUnreadLimit = 256u << 10;
 constexpr int kMaxRedirects = 10;
-constexpr long kConnectSeconds = 60;
+// Nor can it hold a download for long: making a connection (the TLS handshake included) has 15 s,
+// the whole exchange 120 s however slowly the bytes keep coming, and 30 s of silence end it.
+constexpr long kConnectSeconds = 15;
+constexpr auto kDeadline = std::chrono::seconds(120);
 constexpr long kIdleSeconds = 30;
-
-// The process's cookie store: libcurl's cookie engine, shared by every request and never
-// written anywhere.
-std::mutex g_shareLocks[CURL_LOCK_DATA_LAST];
-
-void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { g_shareLocks[data].lock(); }
-void UnlockShare(CURL*, curl_lock_data data, void*) { g_shareLocks[data].unlock(); }
-
-CURLSH* CookieStore() {
-  static CURLSH* const store = [] {
-    CURLSH* share = Curl().share_init();
-    Curl().share_setopt(share, CURLSHOPT_LOCKFUNC, LockShare);
-    Curl().share_setopt(share, CURLSHOPT_UNLOCKFUNC, UnlockShare);
-    Curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    return share;
-  }();
-  return store;
-}
 
 // The trusted certificates, read once for the process: parsing the system's whole bundle takes
 // tens of milliseconds, which every download would otherwise pay again. SSL_CERT_FILE and
@@ -84,6 +70,17 @@ bool StartsWithIgnoreCase(const std::string& text, const char* prefix) {
   return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
 }
 
+// The Content-Length of a header block; -1 when it announces none.
+long long AnnouncedLength(const std::vector<std::string>& block) {
+  for (const std::string& line : block) {
+    if (!StartsWithIgnoreCase(line, "Content-Length:")) continue;
+    // A length too large to read comes back as the largest there is: too large to take.
+    const long long length = std::strtoll(line.c_str() + 15, nullptr, 10);
+    return length < 0 ? -1 : length;
+  }
+  return -1;
+}
+
 bool IsRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -109,6 +106,7 @@ Transfer::~Transfer() {
 }
 
 bool Transfer::Start() {
+  deadline_ = std::chrono::steady_clock::now() + kDeadline;
   multi_ = Curl().multi_init();
   origin_ = OriginOf(setup_.url);
   if (!multi_ || !StartHop(setup_.url)) {
@@ -133,45 +131,52 @@ bool Transfer::StartHop(const std::string& url) {
   status_ = 0;
   blockDone_ = false;
   headerBytes_ = 0;
+  setCookies_ = false;
   redirectTo_.clear();
 
   easy_ = Curl().easy_init();
   if (!easy_) return false;
   CURL* e = easy_;
-  Curl().easy_setopt(e, CURLOPT_URL, url.c_str());
-  Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  Curl().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  Curl().easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
-  Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  // A hop whose every option did not take is not made: it would not be the request asked for.
+  bool taken = true;
+  auto set = [&](CURLoption option, auto value) {
+    taken = Curl().easy_setopt(e, option, value) == CURLE_OK && taken;
+  };
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_PATH_AS_IS, 1L);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   // Nothing received for 30 s ends the transfer: libcurl's check covers the wait for the first
   // byte of the response, IdleTooLong the silences after it (libcurl averages the speed over some
   // seconds, so it would notice those late).
-  Curl().easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  Curl().easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kIdleSeconds);
-  Curl().easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024);
-  Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::HeaderCallback);
-  Curl().easy_setopt(e, CURLOPT_HEADERDATA, this);
-  Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::BodyCallback);
-  Curl().easy_setopt(e, CURLOPT_WRITEDATA, this);
+  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(CURLOPT_LOW_SPEED_TIME, kIdleSeconds);
+  set(CURLOPT_BUFFERSIZE, 128L * 1024);
+  set(CURLOPT_HEADERFUNCTION, &Transfer::HeaderCallback);
+  set(CURLOPT_HEADERDATA, this);
+  set(CURLOPT_WRITEFUNCTION, &Transfer::BodyCallback);
+  set(CURLOPT_WRITEDATA, this);
 
   // Only the proxy of the request's own list; no setting of the environment takes part.
   const std::string& proxy = IsHttps(url) ? setup_.httpsProxy : setup_.httpProxy;
-  Curl().easy_setopt(e, CURLOPT_PROXY, proxy.empty() ? "" : ("http://" + proxy).c_str());
-  Curl().easy_setopt(e, CURLOPT_NOPROXY, "");
-  Curl().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_PROXY, proxy.empty() ? "" : ("http://" + proxy).c_str());
+  set(CURLOPT_NOPROXY, "");
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
-  Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
   // The peer is verified against the process's trusted store, which libcurl is not to load anew.
-  Curl().easy_setopt(e, CURLOPT_CAINFO, nullptr);
-  Curl().easy_setopt(e, CURLOPT_CAPATH, nullptr);
-  Curl().easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &UseTrustedStore);
+  set(CURLOPT_CAINFO, nullptr);
+  set(CURLOPT_CAPATH, nullptr);
+  set(CURLOPT_SSL_CTX_FUNCTION, &UseTrustedStore);
 
-  if (!setup_.noCookies) {
-    Curl().easy_setopt(e, CURLOPT_SHARE, CookieStore());
-    Curl().easy_setopt(e, CURLOPT_COOKIEFILE, "");  // the engine on, reading no file
+  if (!setup_.noCookies && CookieStore()) {
+    set(CURLOPT_SHARE, CookieStore());
+    set(CURLOPT_COOKIEFILE, "");  // the engine on, reading no file
   }
 
   // The caller's lines as they stand; libcurl's own Accept, Expect and Content-Type are
@@ -188,28 +193,29 @@ bool Transfer::StartHop(const std::string& url) {
       headerList_ = Curl().slist_append(headerList_, (std::string(name) + ":").c_str());
     }
   }
-  Curl().easy_setopt(e, CURLOPT_HTTPHEADER, headerList_);
+  set(CURLOPT_HTTPHEADER, headerList_);
   if (!setup_.agent.empty() && !HasHeader(setup_.headerLines, "User-Agent")) {
-    Curl().easy_setopt(e, CURLOPT_USERAGENT, setup_.agent.c_str());
+    set(CURLOPT_USERAGENT, setup_.agent.c_str());
   }
 
   const std::string& verb = setup_.verb;
   if (verb == "HEAD") {
-    Curl().easy_setopt(e, CURLOPT_NOBODY, 1L);
+    set(CURLOPT_NOBODY, 1L);
   } else if (setup_.hasBody || verb == "POST") {
-    Curl().easy_setopt(e, CURLOPT_POSTFIELDS, setup_.body.data());
-    Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(setup_.body.size()));
-    if (verb != "POST") Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    set(CURLOPT_POSTFIELDS, setup_.body.data());
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(setup_.body.size()));
+    if (verb != "POST") set(CURLOPT_CUSTOMREQUEST, verb.c_str());
   } else if (verb != "GET") {
-    Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    set(CURLOPT_CUSTOMREQUEST, verb.c_str());
   }
 
-  return Curl().multi_add_handle(multi_, e) == CURLM_OK;
+  return taken && Curl().multi_add_handle(multi_, e) == CURLM_OK;
 }
 
 void Transfer::EndHop() {
   if (easy_) {
     Curl().multi_remove_handle(multi_, easy_);
+    if (setCookies_) BoundCookieStore(easy_);
     Curl().easy_cleanup(easy_);
     easy_ = nullptr;
   }
@@ -232,7 +238,7 @@ void Transfer::Run() {
     }
     int running = 0;
     if (stop_ || Curl().multi_perform(multi_, &running) != CURLM_OK || !CollectFinishedHops() ||
-        IdleTooLong() ||
+        IdleTooLong() || std::chrono::steady_clock::now() >= deadline_ ||
         stop_ || Curl().multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
       break;
     }
@@ -240,6 +246,7 @@ void Transfer::Run() {
   EndHop();
   std::lock_guard<std::mutex> lock(mutex_);
   ended_ = true;
+  whole_ = complete_;
   changed_.notify_all();
 }
 
@@ -255,8 +262,12 @@ bool Transfer::CollectFinishedHops() {
     // A redirect that is followed ends its hop early (its body is not wanted); every other end
     // of a hop ends the transfer, leaving what was received readable.
     const std::string next = redirectTo_;
+    const bool ok = message->data.result == CURLE_OK;  // the message goes with its handle
     EndHop();
-    if (next.empty()) return false;
+    if (next.empty()) {
+      complete_ = ok;
+      return false;
+    }
     ++redirects_;
     if (status_ == 303 || ((status_ == 301 || status_ == 302) && setup_.verb == "POST")) {
       // As browsers do: the request that follows these is a GET without a body.
@@ -297,9 +308,10 @@ size_t Transfer::OnHeader(const char* data, size_t size) {
       EndOfHeaderBlock();
     }
   } else {
+    if (!setup_.noCookies && StartsWithIgnoreCase(line, "Set-Cookie:")) setCookies_ = true;
     block_.push_back(line);
   }
-  return size;
+  return refused_ ? 0 : size;  // a refused answer ends the transfer before its body
 }
 
 void Transfer::EndOfHeaderBlock() {
@@ -320,6 +332,10 @@ void Transfer::EndOfHeaderBlock() {
       return;
     }
   }
+  if (setup_.verb != "HEAD" && AnnouncedLength(block_) > static_cast<long long>(kBodyCap)) {
+    refused_ = true;  // the request fails as if no answer had come
+    return;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   finalBlock_ = block_;
   haveFinal_ = true;
@@ -336,11 +352,11 @@ size_t Transfer::OnBody(const char* data, size_t size) {
     return CURL_WRITEFUNC_PAUSE;
   }
   lastReceive_ = std::chrono::steady_clock::now();
-  const std::size_t take = std::min(size, kBodyCap - bodyBytes_);
+  if (size > kBodyCap - bodyBytes_) return 0;  // past the cap: the transfer fails
   if (incoming_.empty()) changed_.notify_all();
-  incoming_.append(data, take);
-  bodyBytes_ += take;
-  return take;  // short of `size` past the cap, which ends the transfer
+  incoming_.append(data, size);
+  bodyBytes_ += size;
+  return size;
 }
 
 void Transfer::Stop() {
@@ -389,6 +405,11 @@ std::size_t Transfer::Read(char* buffer, std::size_t size) {
   if (n > 0) std::memcpy(buffer, outgoing_.data() + readPos_, n);
   readPos_ += n;
   return n;
+}
+
+bool Transfer::EndedShort() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stop_ || (ended_ && !whole_);
 }
 
 bool Transfer::HeaderLines(std::vector<std::string>* lines) const {

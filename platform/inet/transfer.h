@@ -46,6 +46,9 @@ class Transfer {
   // Up to `size` bytes of the body; 0 at its end, after a failure, or once the thread is asked
   // to stop.
   std::size_t Read(char* buffer, std::size_t size);
+  // True once the body has ended short of the whole response: the transfer failed (cut off,
+  // over a limit, past its deadline) or was stopped. What came before still reads.
+  bool EndedShort() const;
   // The final response's status line and header lines; false before (or without) one.
   bool HeaderLines(std::vector<std::string>* lines) const;
 
@@ -79,8 +82,12 @@ class Transfer {
   long status_ = 0;
   bool blockDone_ = false;
   std::size_t headerBytes_ = 0;
+  bool setCookies_ = false;  // the hop's response set cookies in the store
   std::string redirectTo_;  // set once the hop's response is a redirect that is followed
   std::size_t bodyBytes_ = 0;
+  bool refused_ = false;   // the final response announced a body over the cap
+  bool complete_ = false;  // the last hop ended without an error
+  std::chrono::steady_clock::time_point deadline_;
   bool receiving_ = false;  // the response has begun to arrive
   bool holding_ = false;    // receiving is paused for the reader
   std::chrono::steady_clock::time_point lastReceive_;
@@ -95,6 +102,7 @@ class Transfer {
   bool paused_ = false;   // receiving waits for the reader to take incoming_
   bool resume_ = false;   // the reader took it: receiving may go on
   bool ended_ = false;
+  bool whole_ = false;  // once ended: the response came whole
   std::atomic<bool> stop_{false};
 
   // The reader's own.

@@ -96,6 +96,26 @@ void ApplyPicture(Node& box, PictureChange& change, int effect, int steps, int i
   change.released = std::move(old);
 }
 
+// The box keeps `bytes` as its one copy and the caller gets another. Decoding stays on the
+// calling thread; the window thread only swaps the result in.
+rt::Bytes ReplacePicture(std::shared_ptr<Node> node, rt::Bytes bytes, int effect, int steps,
+                         int interval, bool redraw) {
+  auto change = std::make_shared<PictureChange>();
+  change->picture = Picture::Decode(bytes, node->repairZeroDelays);
+  rt::Bytes copy = bytes;
+  change->bytes = std::move(bytes);
+  if (!OnWindowThread(node, [node, change, effect, steps, interval, redraw] {
+        ApplyPicture(*node, *change, effect, steps, interval, redraw);
+      })) {
+    return {};
+  }
+  // The replaced picture is freed here, not on the window thread.
+  PicturePtr released = std::move(change->released);
+  change.reset();
+  released.reset();
+  return copy;
+}
+
 }  // namespace
 
 Element::Element() = default;
@@ -204,23 +224,15 @@ rt::Bytes ImageBox::SetImage() {
 
 rt::Bytes ImageBox::SetImage(PictureBytes picture, int effect, int steps, int interval,
                              bool redraw) {
-  auto node = node_;
-  if (!node || rt::ThreadStopRequested()) return {};
-  // Copying and decoding stay on the calling thread; the window thread only swaps the result in.
-  auto change = std::make_shared<PictureChange>();
-  change->bytes.assign(picture.begin(), picture.end());
-  change->picture = Picture::Decode(picture, node->repairZeroDelays);
-  rt::Bytes copy(picture.begin(), picture.end());
-  if (!OnWindowThread(node, [node, change, effect, steps, interval, redraw] {
-        ApplyPicture(*node, *change, effect, steps, interval, redraw);
-      })) {
-    return {};
-  }
-  // The replaced picture is freed here, not on the window thread.
-  PicturePtr released = std::move(change->released);
-  change.reset();
-  released.reset();
-  return copy;
+  if (!node_ || rt::ThreadStopRequested()) return {};
+  return ReplacePicture(node_, rt::Bytes(picture.begin(), picture.end()), effect, steps, interval,
+                        redraw);
+}
+
+rt::Bytes ImageBox::SetImage(rt::Bytes&& picture, int effect, int steps, int interval,
+                             bool redraw) {
+  if (!node_ || rt::ThreadStopRequested()) return {};
+  return ReplacePicture(node_, std::move(picture), effect, steps, interval, redraw);
 }
 
 ControlId Label::Create(Parent parent, int x, int y, int width, int height, const rt::Text& text,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string_view>
 
 // The frame iterator of an animation is only offered with GTimeVal, which GLib deprecates.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -22,16 +23,91 @@ bool SizeAllowed(std::int64_t width, std::int64_t height) {
          width * height <= kMaxPicturePixels;
 }
 
-struct SizeGuard {
+// Only the formats the program shows are decoded, recognised by their first bytes, so that no
+// other loader gdk-pixbuf has (SVG, TIFF, XPM and the like) ever sees bytes from the network.
+const char* LoaderFor(std::span<const std::uint8_t> bytes) {
+  auto startsWith = [&](std::string_view magic) {
+    return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+  };
+  if (startsWith("\x89PNG\r\n\x1A\n")) return "png";
+  if (startsWith("\xFF\xD8\xFF")) return "jpeg";
+  if (startsWith("GIF87a") || startsWith("GIF89a")) return "gif";
+  if (startsWith("BM")) return "bmp";
+  return nullptr;
+}
+
+// True when JPEG data runs through its segments to the end-of-image marker. A JPEG cut short
+// decodes without an error, its missing rows filled with grey, so the cut is found here.
+bool JpegReachesItsEnd(std::span<const std::uint8_t> b) {
+  std::size_t pos = 2;  // after the start-of-image marker
+  while (pos + 1 < b.size()) {
+    if (b[pos] != 0xFF) return false;
+    const std::uint8_t marker = b[pos + 1];
+    if (marker == 0xFF) {  // a fill byte before the marker
+      ++pos;
+      continue;
+    }
+    pos += 2;
+    if (marker == 0xD9) return true;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // markers without a length
+    if (pos + 2 > b.size()) return false;
+    const std::size_t length = static_cast<std::size_t>(b[pos] << 8 | b[pos + 1]);
+    if (length < 2) return false;
+    pos += length;
+    if (marker != 0xDA) continue;
+    // After a start of scan the coded data runs up to the next marker: an 0xFF followed by
+    // anything but a stuffed 0x00 or a restart marker.
+    while (pos + 1 < b.size() &&
+           !(b[pos] == 0xFF && b[pos + 1] != 0x00 && (b[pos + 1] < 0xD0 || b[pos + 1] > 0xD7)))
+      ++pos;
+  }
+  return false;
+}
+
+// True when the size a BMP gives for its info header is one that the format defines. The BMP
+// loader sets aside as much memory as that field says before it checks anything, so a hostile
+// file could ask it for gigabytes.
+bool BmpHeaderSizeKnown(std::span<const std::uint8_t> b) {
+  if (b.size() < 18) return false;
+  const std::uint32_t size =
+      b[14] | b[15] << 8 | b[16] << 16 | static_cast<std::uint32_t>(b[17]) << 24;
+  for (std::uint32_t known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
+    if (size == known) return true;
+  }
+  return false;
+}
+
+// What the loader reports while it decodes: a refused size, and the rows it has filled in.
+struct DecodeWatch {
   bool refused = false;
+  std::vector<bool> rows;
 };
 
 // Runs once the decoder knows the size and before it has allocated the pixels: an asked-for size
 // of 0 by 0 makes it give up at once.
 void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-  if (SizeAllowed(width, height)) return;
-  static_cast<SizeGuard*>(data)->refused = true;
+  auto* watch = static_cast<DecodeWatch*>(data);
+  if (SizeAllowed(width, height)) {
+    watch->rows.assign(static_cast<std::size_t>(height), false);
+    return;
+  }
+  watch->refused = true;
   gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+void OnAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {
+  auto& rows = static_cast<DecodeWatch*>(data)->rows;
+  const std::size_t end = std::min(rows.size(), static_cast<std::size_t>(std::max(0, y + height)));
+  for (std::size_t row = static_cast<std::size_t>(std::max(0, y)); row < end; ++row) rows[row] = true;
+}
+
+// PNG and BMP data cut short end without an error too, leaving the rows never reached blank;
+// their loaders report each row they fill, so a picture missing some is refused. A GIF image
+// may cover only part of its canvas, but its loader reports a cut itself.
+bool EveryRowDecoded(const char* format, const DecodeWatch& watch) {
+  if (std::strcmp(format, "gif") == 0) return true;
+  return !watch.rows.empty() &&
+         std::find(watch.rows.begin(), watch.rows.end(), false) == watch.rows.end();
 }
 
 cairo_surface_t* SurfaceFromPixbuf(const GdkPixbuf* pixbuf) {
@@ -211,14 +287,20 @@ std::shared_ptr<const Picture> Picture::Decode(std::span<const std::uint8_t> byt
 std::shared_ptr<const Picture> Picture::DecodeAnew(std::span<const std::uint8_t> bytes,
                                                    bool repairZeroDelays) {
   if (IsPng(bytes)) return DecodePng(bytes);
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  SizeGuard guard;
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &guard);
+  const char* format = LoaderFor(bytes);
+  if (!format || (std::strcmp(format, "jpeg") == 0 && !JpegReachesItsEnd(bytes)) ||
+      (std::strcmp(format, "bmp") == 0 && !BmpHeaderSizeKnown(bytes)))
+    return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, nullptr);
+  if (!loader) return nullptr;
+  DecodeWatch watch;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &watch);
+  g_signal_connect(loader, "area-updated", G_CALLBACK(OnAreaUpdated), &watch);
   bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
   ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+  ok = ok && !watch.refused && EveryRowDecoded(format, watch);
   std::shared_ptr<Picture> picture;
-  GdkPixbufAnimation* animation = ok && !guard.refused ? gdk_pixbuf_loader_get_animation(loader)
-                                                       : nullptr;
+  GdkPixbufAnimation* animation = ok ? gdk_pixbuf_loader_get_animation(loader) : nullptr;
   if (animation) {
     const int width = gdk_pixbuf_animation_get_width(animation);
     const int height = gdk_pixbuf_animation_get_height(animation);

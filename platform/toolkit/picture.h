@@ -29,7 +29,8 @@ class Picture {
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
-  // Null for empty, truncated, corrupt, unknown or oversized data. With `repairZeroDelays`, frames
+  // Only PNG, JPEG, GIF and BMP are decoded. Null for empty, truncated, corrupt, unknown or
+  // oversized data. With `repairZeroDelays`, frames
   // stored with no delay are shown for 100 ms, as browsers do.
   static std::shared_ptr<const Picture> Decode(std::span<const std::uint8_t> bytes,
                                                bool repairZeroDelays = false);

@@ -117,6 +117,9 @@ class ImageBox : public Element {
   rt::Bytes SetImage();  // only returns a copy of the bytes last received
   rt::Bytes SetImage(PictureBytes picture, int effect = -1, int steps = 5, int interval = 60,
                      bool redraw = true);
+  // The same with bytes the caller hands over: the box keeps them rather than a copy of its own.
+  rt::Bytes SetImage(rt::Bytes&& picture, int effect = -1, int steps = 5, int interval = 60,
+                     bool redraw = true);
 };
 
 struct LabelOptions {

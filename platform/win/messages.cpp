@@ -129,6 +129,16 @@ bool HasInputLocked(Queue& q, Clock::time_point now) {
   return false;
 }
 
+// A timer keeps its rhythm: the next tick is due one interval after the last one was due, not
+// after it was handled, so lateness never piles up. Ticks missed while the thread was busy are
+// skipped rather than delivered in a burst.
+Clock::time_point NextDue(Clock::time_point due, UINT elapseMs, Clock::time_point now) {
+  const auto interval = std::chrono::milliseconds(elapseMs);
+  due += interval;
+  if (due <= now) due += ((now - due) / interval + 1) * interval;
+  return due;
+}
+
 bool HasNewInputLocked(Queue& q, Clock::time_point now) {
   if (q.arrivals != q.seenArrivals) return true;
   for (const Timer& t : q.timers)
@@ -458,7 +468,7 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     MSG m{due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc), GetTickCount()};
     if (win::Matches(m, hwnd, filterMin, filterMax)) {
       if (msg) *msg = m;
-      if (removeMsg & PM_REMOVE) due->due = now + std::chrono::milliseconds(due->elapse);
+      if (removeMsg & PM_REMOVE) due->due = win::NextDue(due->due, due->elapse, now);
       return TRUE;
     }
   }

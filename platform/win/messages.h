@@ -62,7 +62,9 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 
 // A window timer: every `elapse` ms the window's thread gets WM_TIMER, and calls `proc` for it
-// when given. Setting an existing identifier again restarts it.
+// when given. Ticks fall on a fixed grid from the moment the timer was set (a tick handled late
+// does not delay the next), and ticks missed while the thread was busy are dropped, never
+// delivered together. Setting an existing identifier again restarts it.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 

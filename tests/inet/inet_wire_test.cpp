@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,6 +42,8 @@ struct Outcome {
   bool haveHeaders = false;
   std::string headers;
   DWORD largestRead = 0;
+  BOOL lastRead = FALSE;  // FALSE: the body ended short
+  double seconds = 0;     // from sending to the last read
 };
 
 struct Handles {
@@ -69,17 +72,19 @@ Outcome Perform(const Call& call) {
   Outcome out;
   const Handles h = OpenHandles(call);
   const HINTERNET request = h.request;
+  const auto begin = std::chrono::steady_clock::now();
   out.sent = HttpSendRequestA(request, call.headers.data(), static_cast<DWORD>(call.headers.size()),
                               call.withBody ? call.body.data() : nullptr,
                               static_cast<DWORD>(call.body.size()));
   std::vector<char> buffer(call.readSize);
   for (;;) {
     DWORD count = 0;
-    InternetReadFile(request, buffer.data(), call.readSize, &count);
+    out.lastRead = InternetReadFile(request, buffer.data(), call.readSize, &count);
     if (count == 0) break;
     out.largestRead = std::max(out.largestRead, count);
     out.body.append(buffer.data(), count);
   }
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   std::vector<char> block(100000);
   DWORD length = static_cast<DWORD>(block.size());
   out.haveHeaders = HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, block.data(), &length,
@@ -211,26 +216,74 @@ TEST_F(InetWire, RawHeadersAreTheFinalBlockAndNeedRoomForTheirNul) {
 
 TEST_F(InetWire, BodiesComeInPiecesOfAtMostTheAskedSize) {
   for (DWORD readSize : {1024u, 7000u}) {
-    Call c = HttpsCall("/bytes?n=" + std::to_string(32u << 20));
+    Call c = HttpsCall("/bytes?n=" + std::to_string(12u << 20));
     c.readSize = readSize;
     const Outcome out = Perform(c);
     EXPECT_EQ(out.largestRead, readSize);
-    EXPECT_TRUE(out.body == PatternBytes(32u << 20)) << "body of " << out.body.size() << " bytes";
+    EXPECT_TRUE(out.body == PatternBytes(12u << 20)) << "body of " << out.body.size() << " bytes";
+    EXPECT_TRUE(out.lastRead);
   }
 }
 
-TEST_F(InetWire, BodyOverTheCapIsCutOffAtTheCap) {
-  Call c = HttpCall("/bytes?n=" + std::to_string((64u << 20) + (1u << 20)));
-  c.readSize = 65536;
-  const Outcome out = Perform(c);
-  EXPECT_EQ(out.body.size(), 64u << 20);
-  EXPECT_TRUE(out.haveHeaders);
+// A body may be 16 MiB. One announced longer is refused before a byte of it is read; one that
+// runs past the cap without announcing its length fails there.
+TEST_F(InetWire, BodiesPastTheCapFail) {
+  struct Case {
+    const char* what;
+    std::string path;
+    BOOL sent;
+    std::size_t most;
+    BOOL whole;
+  };
+  const std::vector<Case> cases = {
+      {"16 MiB: still whole", "/bytes?n=16777216", TRUE, 16u << 20, TRUE},
+      {"70 MB announced", "/bytes?n=70000000", FALSE, 0, FALSE},
+      {"2 GiB announced", "/bytes?n=2147483648", FALSE, 0, FALSE},
+      {"70 MB with no length", "/chunked?n=70000000", TRUE, 16u << 20, FALSE},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Call c = HttpCall(k.path);
+    c.readSize = 65536;
+    const Outcome out = Perform(c);
+    EXPECT_EQ(out.sent, k.sent);
+    EXPECT_EQ(out.haveHeaders, k.sent != FALSE);
+    EXPECT_LE(out.body.size(), k.most);
+    EXPECT_EQ(out.lastRead, k.whole);
+    if (k.whole) {
+      EXPECT_EQ(out.body.size(), k.most);
+    }
+  }
+  EXPECT_EQ(server.Requests().size(), cases.size());
 }
 
-TEST_F(InetWire, CutOffBodyGivesWhatWasReceived) {
+TEST_F(InetWire, CutOffBodyGivesWhatWasReceivedThenFails) {
   const Outcome out = Perform(HttpCall("/cut?n=10000&send=4000"));
   EXPECT_EQ(out.body, PatternBytes(4000));
   EXPECT_EQ(StatusLine(out), "HTTP/1.1 200 OK");
+  EXPECT_FALSE(out.lastRead);
+}
+
+// Three bytes a second never trip the 30 s silence limit: the whole exchange's 120 s do.
+TEST_F(InetWire, DripFedBodyEndsAtTheDeadline) {
+  const Outcome out = Perform(HttpCall("/drip?n=3"));
+  EXPECT_TRUE(out.sent);
+  EXPECT_GT(out.body.size(), 300u) << "the body kept coming all along";
+  EXPECT_FALSE(out.lastRead);
+  EXPECT_GT(out.seconds, 110);
+  EXPECT_LT(out.seconds, 123);
+  std::printf("a 3-byte-a-second body ended after %.1f s\n", out.seconds);
+}
+
+TEST_F(InetWire, TlsPeerThatNeverAnswersIsGivenUpAfter15Seconds) {
+  Call c = HttpsCall("/hello");
+  c.port = server.silentPort;
+  const Outcome out = Perform(c);
+  EXPECT_FALSE(out.sent);
+  EXPECT_FALSE(out.haveHeaders);
+  EXPECT_GT(out.seconds, 14);
+  EXPECT_LT(out.seconds, 18);
+  std::printf("a silent TLS peer was given up after %.1f s\n", out.seconds);
 }
 
 TEST_F(InetWire, HeaderBlockOverTheCapEndsTheTransfer) {
@@ -323,7 +376,31 @@ TEST_F(InetWire, CookieStoreIsSharedAndNoCookiesKeepsOutOfIt) {
   EXPECT_TRUE(cookieLines(requests[3]).empty());
 }
 
-TEST_F(InetWire, DirectIgnoresTheEnvironmentAndProxyListsPickHttpOnly) {
+// Three answers of 40 new cookies each: the store keeps a host's newest 50, so the next request
+// carries all of the last answer's, some of the second's and none of the first's.
+TEST_F(InetWire, CookieStoreKeepsTheNewestFiftyOfAHost) {
+  for (const char* tag : {"first", "second", "third"}) {
+    Perform(HttpCall(std::string("/jar/cookies?n=40&tag=") + tag));
+  }
+  Perform(HttpCall("/jar/hello"));
+  const LoggedRequest last = server.Requests().back();
+  std::string cookies;
+  for (const auto& line : last.lines) {
+    if (line.rfind("Cookie: ", 0) == 0) cookies = "; " + line.substr(8);
+  }
+  auto count = [&](const std::string& tag) {
+    int n = 0;
+    for (std::size_t at = cookies.find("; " + tag + "_"); at != std::string::npos;
+         at = cookies.find("; " + tag + "_", at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("third"), 40);
+  EXPECT_EQ(count("second"), 10);
+  EXPECT_EQ(count("first"), 0);
+}
+
+TEST_F(InetWire, DirectIgnoresTheEnvironmentAndProxyListsServeTheirOwnScheme) {
   for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"}) {
     setenv(name, "http://127.0.0.1:9", 1);
   }
@@ -340,20 +417,41 @@ TEST_F(InetWire, DirectIgnoresTheEnvironmentAndProxyListsPickHttpOnly) {
   proxied.port = INTERNET_INVALID_PORT_NUMBER;  // the scheme's own port
   EXPECT_EQ(Perform(proxied).body, "hello from http");
 
-  for (const char* bad : {"http=", "http=nonsense", "http=127.0.0.1:0", "ftp=127.0.0.1:9"}) {
-    SCOPED_TRACE(bad);
-    Call direct = HttpCall("/hello");
-    direct.access = INTERNET_OPEN_TYPE_PROXY;
-    direct.proxyList = bad;
-    EXPECT_EQ(Perform(direct).body, "hello from http");
-  }
+  // A plain entry serves http alone: the https request goes direct, never through it.
+  const std::string plain = "127.0.0.1:" + Port(server.httpPort) + " 127.0.0.1:9";
+  proxied.proxyList = plain.c_str();
+  EXPECT_EQ(Perform(proxied).body, "hello from http");
+  Call https = HttpsCall("/hello");
+  https.access = INTERNET_OPEN_TYPE_PROXY;
+  https.proxyList = plain.c_str();
+  EXPECT_EQ(Perform(https).body, "hello from https");
+  Call other = HttpCall("/hello");
+  other.access = INTERNET_OPEN_TYPE_PROXY;
+  other.proxyList = "ftp=127.0.0.1:9";
+  EXPECT_EQ(Perform(other).body, "hello from http");
+
   const auto requests = server.Requests();
-  ASSERT_EQ(requests.size(), 8u);
+  ASSERT_EQ(requests.size(), 7u);
   EXPECT_EQ(requests[0].lines[0], "GET /hello HTTP/1.1");
   EXPECT_EQ(requests[2].lines[0], "GET http://proxied.invalid:8080/hello HTTP/1.1");
   EXPECT_EQ(requests[3].lines[0], "GET http://proxied.invalid/hello HTTP/1.1");
   EXPECT_EQ(requests[3].lines[1], "Host: proxied.invalid");
-  for (std::size_t i = 4; i < requests.size(); ++i) EXPECT_EQ(requests[i].lines[0], "GET /hello HTTP/1.1");
+  EXPECT_EQ(requests[4].lines[0], "GET http://proxied.invalid/hello HTTP/1.1");
+  EXPECT_EQ(requests[5].listener, "https");
+  EXPECT_EQ(requests[5].lines[0], "GET /hello HTTP/1.1");
+  EXPECT_EQ(requests[6].lines[0], "GET /hello HTTP/1.1");
+}
+
+// A proxy list that cannot be read fails the open, instead of letting requests go direct unseen.
+TEST(InetHandles, MalformedProxyListsFailTheOpen) {
+  for (const char* bad : {"", "http=", "http=nonsense", "http=127.0.0.1:0", "127.0.0.1:70000",
+                          "http=127.0.0.1:8080 garbage", "=127.0.0.1:8080"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(InternetOpenA("a", INTERNET_OPEN_TYPE_PROXY, bad, "", 0), nullptr);
+  }
+  HINTERNET open = InternetOpenA("a", INTERNET_OPEN_TYPE_PROXY, "http=127.0.0.1:8080;https=h:1", "", 0);
+  EXPECT_NE(open, nullptr);
+  EXPECT_TRUE(InternetCloseHandle(open));
 }
 
 TEST_F(InetWire, UnverifiedPeersGetNoRequest) {

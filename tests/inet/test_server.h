@@ -27,6 +27,7 @@ class TestServer {
   int httpsPort = 0;
   int wrongNamePort = 0;
   int untrustedPort = 0;
+  int silentPort = 0;  // accepts connections and never answers
 
   std::string Http(const std::string& path) const;   // http://127.0.0.1:P + path
   std::string Https(const std::string& path) const;  // https://127.0.0.1:P + path

@@ -4,9 +4,10 @@
     test_server.py DIR
 
 Makes a test CA and certificates in DIR with openssl, listens on free ports of 127.0.0.1 and
-prints one line "READY http=P https=P wrongname=P untrusted=P". "https" has a certificate for
-127.0.0.1 from the test CA (DIR/ca.pem), "wrongname" one for another name from the same CA,
-"untrusted" one for 127.0.0.1 from a CA nobody trusts. Every request is appended to
+prints one line "READY http=P https=P wrongname=P untrusted=P silent=P". "https" has a certificate
+for 127.0.0.1 from the test CA (DIR/ca.pem), "wrongname" one for another name from the same CA,
+"untrusted" one for 127.0.0.1 from a CA nobody trusts; "silent" accepts connections and never
+sends a byte, not even its side of a TLS handshake. Every request is appended to
 DIR/requests.log as it is received:
 
     @@ <listener> <body length>
@@ -127,8 +128,26 @@ class Handler(socketserver.StreamRequestHandler):
             self.send_pattern(int(arg.get("send", "0")))
             self.wfile.flush()
             self.request.shutdown(socket.SHUT_RDWR)
+        elif path == "/chunked":  # n bytes in chunks of 64 kB, no length announced
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n")
+            while n > 0:
+                piece = PATTERN[:min(n, 65536)]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                n -= len(piece)
+            self.wfile.write(b"0\r\n\r\n")
+        elif path == "/drip":  # n bytes a second of a long body, for as long as the client stays
+            self.send("200 OK", [], length=1 << 20)
+            self.wfile.flush()
+            while True:
+                self.wfile.write(PATTERN[:n])
+                self.wfile.flush()
+                time.sleep(1)
+        elif path == "/cookies":  # n new cookies of `size` bytes named <tag>_<i>
+            tag, size = arg.get("tag", "c"), int(arg.get("size", "10"))
+            lines = ["Set-Cookie: %s_%d=%s; path=/jar" % (tag, i, "v" * size) for i in range(n)]
+            self.send("200 OK", lines, b"cookies")
         elif path == "/stall":
-            self.send("200 OK", [], length=1 << 30)
+            self.send("200 OK", [], length=1 << 23)
             self.send_pattern(n)
             self.wfile.flush()
             time.sleep(600)
@@ -155,6 +174,14 @@ class Server(socketserver.ThreadingTCPServer):
         pass
 
 
+def hold_silently(listener):
+    """Accepts connections and keeps them open without a word until the server ends."""
+    held = []
+    while True:
+        connection, _ = listener.accept()
+        held.append(connection)
+
+
 def tls_context(cert):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(DIR, cert + ".pem"), os.path.join(DIR, cert + ".key"))
@@ -171,7 +198,10 @@ def main():
                Server("wrongname", tls_context("other")), Server("untrusted", tls_context("stranger"))]
     for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
-    print("READY " + " ".join("%s=%d" % (s.name, s.server_address[1]) for s in servers), flush=True)
+    silent = socket.create_server(("127.0.0.1", 0))
+    threading.Thread(target=hold_silently, args=(silent,), daemon=True).start()
+    print("READY " + " ".join("%s=%d" % (s.name, s.server_address[1]) for s in servers) +
+          " silent=%d" % silent.getsockname()[1], flush=True)
     sys.stdin.read()
     os._exit(0)
 

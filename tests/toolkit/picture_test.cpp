@@ -106,6 +106,37 @@ TEST(PictureDecode, TruncatedAndCorruptDataNeverCrash) {
   EXPECT_EQ(Picture::Decode(rt::Bytes(html.begin(), html.end())), nullptr);
 }
 
+rt::Bytes FromText(std::string_view text) { return rt::Bytes(text.begin(), text.end()); }
+
+rt::Bytes FirstHalf(const rt::Bytes& whole) {
+  return rt::Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+}
+
+// Other formats gdk-pixbuf could read are never decoded (a few bytes of SVG would become an
+// 8000 x 2000 picture), and a file cut short is no picture rather than one with a blank lower part.
+TEST(PictureDecode, OtherFormatsAndCutFilesGiveNoPicture) {
+  const auto rows = [](int x, int y) { return 0xFF000000u | (x * 6) << 16 | (y * 8); };
+  const struct {
+    const char* what;
+    rt::Bytes bytes;
+  } cases[] = {
+      {"svg", FromText("<svg xmlns='http://www.w3.org/2000/svg' width='8000' height='2000'>"
+                       "<rect width='8000' height='2000' fill='red'/></svg>")},
+      {"tiff", tp::Solid("tiff", 40, 30, 0xFFFF0000)},
+      {"xpm", FromText("/* XPM */\nstatic char *p[] = {\"2 2 1 1\", \"a c #FF0000\", \"aa\", \"aa\"};\n")},
+      {"ico", tp::Solid("ico", 16, 16, 0xFFFF0000)},
+      {"half a png", FirstHalf(tp::Png(40, 30, rows))},
+      {"half a jpeg", FirstHalf(tp::Solid("jpeg", 640, 480, 0xFF336699))},
+      {"half a bmp", FirstHalf(tp::Solid("bmp", 40, 30, 0xFF336699))},
+      {"half a gif", FirstHalf(tp::Gif(9, 9, {0xFF0000}, {0}))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(c.bytes.size(), 10u);
+    EXPECT_EQ(Picture::Decode(c.bytes), nullptr);
+  }
+}
+
 TEST(PictureDecode, AnimatedGifKeepsEveryFrameWithItsDelay) {
   const rt::Bytes gif = tp::Gif(6, 4, {0xFF0000, 0x00FF00, 0x0000FF}, {2, 0, 7});
   EXPECT_EQ(tk::detail::GifFrameDelays(gif), (std::vector<int>{2, 0, 7}));

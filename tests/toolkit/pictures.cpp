@@ -1,6 +1,7 @@
 #include "tests/toolkit/pictures.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,28 +58,6 @@ void Chunk(rt::Bytes& out, const char* type, const rt::Bytes& data) {
   Be32(out, Crc32(body.data(), body.size()));
 }
 
-// Data as zlib keeps it without compressing: stored blocks, then the Adler-32 of the data.
-rt::Bytes StoredZlib(const rt::Bytes& raw) {
-  rt::Bytes out = {0x78, 0x01};
-  std::size_t at = 0;
-  do {
-    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-    out.push_back(at + n == raw.size() ? 1 : 0);
-    out.insert(out.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                           static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)});
-    out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-               raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-    at += n;
-  } while (at < raw.size());
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  Be32(out, b << 16 | a);
-  return out;
-}
-
 }  // namespace
 
 rt::Bytes Png(int width, int height, const std::function<std::uint32_t(int, int)>& colour) {
@@ -96,13 +75,15 @@ rt::Bytes PngClaiming(std::uint32_t width, std::uint32_t height) {
   Be32(header, height);
   header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
   Chunk(out, "IHDR", header);
-  // Black rows in full where they are few; a mere scrap of data for the sizes to be refused.
-  const std::uint64_t rowBytes = 1 + std::uint64_t{width} * 3;
-  if (rowBytes * height <= (1u << 20)) {
-    Chunk(out, "IDAT", StoredZlib(rt::Bytes(rowBytes * height, 0)));
-  } else {
-    Chunk(out, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
-  }
+  // Every row, each a filter byte and black pixels, when they are few; a size the decoder must
+  // refuse needs no data, and holding it would take gigabytes.
+  const std::uint64_t raw = (1 + 3ull * width) * height;
+  rt::Bytes rows(raw <= (1u << 20) ? raw : 1, 0);
+  uLongf packedSize = compressBound(rows.size());
+  rt::Bytes packed(packedSize);
+  compress(packed.data(), &packedSize, rows.data(), rows.size());
+  packed.resize(packedSize);
+  Chunk(out, "IDAT", packed);
   Chunk(out, "IEND", {});
   return out;
 }

@@ -22,6 +22,7 @@ HINTERNET const kRequest = reinterpret_cast<HINTERNET>(0x30);
 // The prepared response and what the stand-ins were asked.
 struct Recorder {
   bool failOpen = false, failConnect = false, failRequest = false;
+  bool endsShort = false;  // the read after the last byte fails, as after a cut transfer
   std::string body;
   std::string rawHeaders = "HTTP/1.1 200 OK\r\nContent-Length: 0";
   std::size_t readPos = 0;
@@ -79,7 +80,7 @@ BOOL Read(HINTERNET h, void* buffer, DWORD size, DWORD* count) {
   *count = static_cast<DWORD>(std::min<std::size_t>(size, g.body.size() - g.readPos));
   std::memcpy(buffer, g.body.data() + g.readPos, *count);
   g.readPos += *count;
-  return TRUE;
+  return *count == 0 && g.endsShort ? FALSE : TRUE;
 }
 
 BOOL Query(HINTERNET h, DWORD level, void* buffer, DWORD* length, DWORD* index) {
@@ -163,6 +164,28 @@ TEST_F(WebRequestCalls, ViewersCallOverHttpsAndHttp) {
   SetUp();
   Run("HTTPS://img.example.com/x");
   EXPECT_EQ(g.flags & INTERNET_FLAG_SECURE, INTERNET_FLAG_SECURE);
+}
+
+TEST_F(WebRequestCalls, ABodyThatEndsShortIsNoBody) {
+  g.body = std::string(2500, 'p');
+  g.endsShort = true;
+  EXPECT_TRUE(Run(kPicture).empty());
+  EXPECT_EQ(std::count(g.calls.begin(), g.calls.end(), "InternetReadFile(request, 1024)"), 4);
+}
+
+// An address holding a line break would carry lines of its own in the Referer line: nothing is
+// sent, though the header text is completed and written back all the same.
+TEST_F(WebRequestCalls, AnAddressThatBreaksALineIsNotSent) {
+  for (const Text& url : {Text("http://127.0.0.1:80\r\nX-Injected: yes/echo"),
+                          Text("http://h/a\nb"), Text("http://h/a\rb")}) {
+    SCOPED_TRACE(url);
+    const Text headers = RunWithHeaders(url, "A: 1");
+    EXPECT_EQ(headers, "A: 1\r\nReferer: " + url + kDefaultLines);
+    EXPECT_EQ(std::count_if(g.calls.begin(), g.calls.end(),
+                            [](const std::string& call) { return call.rfind("HttpSend", 0) == 0; }),
+              0);
+    EXPECT_EQ(g.calls.back(), "InternetCloseHandle(open)");
+  }
 }
 
 TEST_F(WebRequestCalls, AgentTextComesFromTheUserAgentLine) {

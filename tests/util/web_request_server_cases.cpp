@@ -3,11 +3,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/runtime/runtime.h"
+#include "tests/inet/child_process.h"
 #include "tests/inet/test_server.h"
 #include "util/util.h"
 #include "util/web_request.h"
@@ -61,9 +64,8 @@ TEST_F(WebRequestServer, BodiesAsTheServerSendsThem) {
     std::string status;
   };
   const std::vector<Case> cases = {
-      {"32 MB", "/bytes?n=33554432", 33554432, "HTTP/1.1 200 OK"},
-      {"over the cap: cut at 64 MiB", "/bytes?n=70000000", 64u << 20, "HTTP/1.1 200 OK"},
-      {"cut off mid-way: what came", "/cut?n=100000&send=30000", 30000, "HTTP/1.1 200 OK"},
+      {"12 MB", "/bytes?n=12582912", 12582912, "HTTP/1.1 200 OK"},
+      {"cut off mid-way: nothing", "/cut?n=100000&send=30000", 0, "HTTP/1.1 200 OK"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -83,6 +85,8 @@ TEST_F(WebRequestServer, FailedTransfersGiveNothingAndTheSpaces) {
       "https://127.0.0.1:" + std::to_string(server.wrongNamePort) + "/hello",
       server.Http("/bigheaders?n=70000"),  // a header block past the cap
       server.Http("/hello\r\nX-Injected: 1"),
+      // The host and the path pass their checks; only the Referer line would carry the break.
+      server.Http("\r\nX-Injected: yes\r\nX-Port:" + std::to_string(server.httpPort) + "/hello"),
   };
   for (const Text& url : urls) {
     SCOPED_TRACE(url);
@@ -198,8 +202,52 @@ TEST_F(WebRequestServer, KillThreadEndsAStalledDownload) {
     ASSERT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(d.size, 3000u);
+  EXPECT_EQ(d.size, 0u) << "a body cut short by the stop is no body";
   CloseHandle(worker);
+}
+
+// A body that runs past the 16 MiB cap gives nothing, and one download never holds more than
+// about twice what it received.
+TEST_F(WebRequestServer, BodiesPastTheCapGiveNothingWithinBoundedMemory) {
+  for (const char* path : {"/bytes?n=70000000", "/chunked?n=70000000"}) {
+    SCOPED_TRACE(path);
+    const Text url = server.Http(path);
+    const std::string figures = inettest::RunInChild([&] {
+      const long start = inettest::StatusKb("VmRSS");
+      const std::size_t size = WebRequest(url).size();
+      return std::to_string(size) + " " + std::to_string(inettest::StatusKb("VmHWM") - start);
+    });
+    std::size_t size = 1;
+    long grownKb = -1;
+    ASSERT_EQ(std::sscanf(figures.c_str(), "%zu %ld", &size, &grownKb), 2) << figures;
+    EXPECT_EQ(size, 0u);
+    std::printf("%s: peak %ld kB over the start\n", path, grownKb);
+    if (!inettest::MemoryFiguresMeanNothing()) {
+      EXPECT_LE(grownKb, 40 * 1000);
+    }
+  }
+}
+
+// Answers that each set 40 new cookies of 900 bytes, from ten hosts in turn: the process's store
+// stays bounded, so memory stays flat after the first 50.
+TEST_F(WebRequestServer, CookiesWithoutEndKeepMemoryFlat) {
+  const std::string port = std::to_string(server.httpPort);
+  const std::string figures = inettest::RunInChild([&] {
+    long afterFifty = 0;
+    for (int n = 1; n <= 300; ++n) {
+      WebRequest("http://h" + std::to_string(n % 10) + ".localhost:" + port +
+                 "/jar/cookies?n=40&size=900&tag=t" + std::to_string(n));
+      if (n == 50) afterFifty = inettest::StatusKb("VmRSS");
+    }
+    return std::to_string(inettest::StatusKb("VmRSS") - afterFifty);
+  });
+  ASSERT_FALSE(figures.empty());
+  const long grownKb = std::atol(figures.c_str());
+  std::printf("resident memory grew by %ld kB over 250 answers after the first 50\n", grownKb);
+  if (!inettest::MemoryFiguresMeanNothing()) {
+    EXPECT_LT(grownKb, 2 * 1024);
+  }
+  EXPECT_EQ(server.Requests().size(), 300u);
 }
 
 }  // namespace

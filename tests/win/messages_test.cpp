@@ -121,6 +121,35 @@ TEST(Timers, FireFromTheLoopUntilKilled) {
   DestroyWindow(w);
 }
 
+// A 100 ms timer whose thread is busy for 260 ms at the second tick: the late tick comes once, the
+// ticks it missed are dropped, and the ones after it fall on the timer's grid again.
+std::vector<double> g_tickMs;
+std::chrono::steady_clock::time_point g_timerSet;
+void RecordTick(HWND, UINT, UINT_PTR, DWORD) {
+  g_tickMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                               g_timerSet).count());
+  if (g_tickMs.size() == 2) std::this_thread::sleep_for(260ms);
+}
+
+TEST(Timers, ALateTickNeitherShiftsNorBunchesTheOnesAfterIt) {
+  g_tickMs.clear();
+  HWND w = CreateWindowForThread(Record, nullptr);
+  g_timerSet = std::chrono::steady_clock::now();
+  ASSERT_NE(SetTimer(w, 78, 100, RecordTick), 0u);
+  while (g_tickMs.size() < 5) {
+    win::WaitForInput(-1);
+    Pump();
+  }
+  KillTimer(w, 78);
+  DestroyWindow(w);
+  ASSERT_EQ(g_tickMs.size(), 5u);
+  EXPECT_NEAR(g_tickMs[0], 100, 30);
+  EXPECT_NEAR(g_tickMs[1], 200, 30);
+  EXPECT_GE(g_tickMs[2], 455);  // the one that came due while the thread was busy
+  EXPECT_NEAR(g_tickMs[3], 500, 30) << "the ticks due at 300 and 400 ms are dropped";
+  EXPECT_NEAR(g_tickMs[4], 600, 30);
+}
+
 TEST(Messages, WaitWakesForAPostFromAnotherThread) {
   HWND w = CreateWindowForThread(Record, nullptr);
   std::thread poster([&] {
