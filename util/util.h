@@ -54,7 +54,10 @@ Text NthLine(const Text& text, std::int32_t n);
 std::int32_t RandomInRange(std::int32_t min, std::int32_t max);
 // RandomInRange as decimal Text; parity 1 forces odd, 2 even (possibly above max).
 Text RandomText(std::int32_t min, std::int32_t max, std::int32_t parity = 0);
-// 0: the thread cannot be queried; 1: it has ended; 2: it still runs.
+// What ThreadState answers.
+inline constexpr std::int32_t kThreadUnknown = 0;  // the thread cannot be queried
+inline constexpr std::int32_t kThreadEnded = 1;
+inline constexpr std::int32_t kThreadRunning = 2;
 std::int32_t ThreadState(HANDLE thread);
 // Ends the process (the calling one when no id is given) with exit code 0.
 bool TerminateProcessById(std::int32_t processId = 0);
