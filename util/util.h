@@ -29,6 +29,8 @@ Text HeaderValue(const Text& line);
 // The host in lower case; with `keepPort` the whole host part, port included; with
 // `lastTwoLabels` only its last two dot-separated labels. An address without scheme reads as http.
 Text UrlHost(const Text& address, bool lastTwoLabels = false, bool keepPort = false);
+// True when the address begins "https", letter case ignored.
+bool UrlIsHttps(const Text& address);
 // The number after the host part's last ":"; else 443 for an address beginning "https", else 80.
 std::int32_t UrlPort(const Text& address);
 // Path and query from the first "/" after the host, in the address's own case; "/" when none.
