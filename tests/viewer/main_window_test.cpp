@@ -11,9 +11,9 @@ namespace {
 
 using viewer::g;
 using viewer_test::DecodedPicture;
-using viewer_test::Near;
-using viewer_test::Rgba;
-using viewer_test::Unpremultiply;
+using test_pixels::Near;
+using test_pixels::Rgba;
+using test_pixels::Unpremultiply;
 
 class PhotoView : public viewer_test::MainWindowTest {};
 
