@@ -71,7 +71,7 @@ test)
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
     bash -c 'cd build-tsan && ctest -j "$0" --output-on-failure -L "runtime|win|toolkit"' "$jobs"
 
-  echo "== Fuzzing the text routines"
+  echo "== Every fuzzer: the text routines and the picture decoder"
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQAT_FUZZ=ON -DQAT_TESTS=OFF -DQAT_BENCH=OFF >build-fuzz.configure.log 2>&1 ||
     { cat build-fuzz.configure.log; exit 1; }
