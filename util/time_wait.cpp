@@ -22,7 +22,7 @@ Text CurrentTimeMillis() {
   control.SetProperty("Language", "JScript");
   control.Call("ExecuteStatement", {"function time(){return new Date().getTime()}"});
   rt::Variant result = control.Call("Run", {"time"});
-  const Text text = rt::VariantToText(result);
+  Text text = rt::VariantToText(result);
   rt::VariantClear(result);
   control.Release();
   if (initialised) CoUninitialize();
