@@ -13,7 +13,7 @@ build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev libxcb-shm0-dev lib
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libcurl4-openssl-dev libssl-dev duktape-dev
   libfontconfig-dev libpng-dev
   fonts-arphic-uming fonts-wqy-microhei ca-certificates)
-test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang-14 libclang-rt-14-dev
+test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang-14 libclang-rt-14-dev clang-tidy-14
   xvfb openbox xdotool x11-utils imagemagick feh faketime python3-pil curl procps wmctrl
   linux-perf gdb desktop-file-utils)
 # The bundled image host that the program downloads from when it is run.
@@ -40,6 +40,14 @@ configure_and_build() {  # dir, extra cmake arguments...
   cmake -S . -B "$dir" -G Ninja -DQAT_WERROR=ON "$@" >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j "$jobs"
+}
+
+tidy() {  # build folder, pattern of the files to check
+  run-clang-tidy-14 -p "$1" -j "$jobs" -quiet "$2" >"$1/tidy.log" 2>&1 && return 0
+  # run-clang-tidy colours its report: the escapes go, the findings stay.
+  sed 's/\x1b\[[0-9;]*m//g' "$1/tidy.log" | grep -E ': (warning|error):' | sort -u ||
+    tail -n 40 "$1/tidy.log"
+  return 1
 }
 
 case "$mode" in
@@ -71,7 +79,7 @@ test)
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
     bash -c 'cd build-tsan && ctest -j "$0" --output-on-failure -L "runtime|win|toolkit"' "$jobs"
 
-  echo "== Fuzzing the text routines"
+  echo "== Every fuzzer: the text routines, the response header digest and redirects, the picture decoder"
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQAT_FUZZ=ON -DQAT_TESTS=OFF -DQAT_BENCH=OFF >build-fuzz.configure.log 2>&1 ||
     { cat build-fuzz.configure.log; exit 1; }
@@ -80,8 +88,18 @@ test)
     [ -x "$fuzzer" ] || continue
     mkdir -p "build-fuzz/corpus/$(basename "$fuzzer")"
     "$fuzzer" -max_total_time="${QAT_FUZZ_SECONDS:-60}" -max_len=512 -print_final_stats=1 \
-      "build-fuzz/corpus/$(basename "$fuzzer")" 2>&1 | tail -n 12
+      -artifact_prefix=build-fuzz/ "build-fuzz/corpus/$(basename "$fuzzer")" 2>&1 | tail -n 12
   done
+
+  echo "== The whole build with clang-14, warnings as errors, and its unit tests"
+  CC=clang-14 CXX=clang++-14 configure_and_build build-clang
+  (cd build-clang && ctest -j "$jobs" --output-on-failure -LE "e2e|realtime")
+
+  # The checks are those of .clang-tidy; any finding fails the run. The clang build names every
+  # source but the fuzzers, which the fuzz build names.
+  echo "== clang-tidy over the program, its tests, benchmarks and fuzzers"
+  tidy build-clang "$PWD/(util|viewer|platform|assets|desktop|tests|bench)/"
+  tidy build-fuzz "$PWD/fuzz/"
 
   echo "== Build and run every test"
   configure_and_build build

@@ -34,8 +34,8 @@ Text RandomText(std::int32_t min, std::int32_t max, std::int32_t parity) {
 
 std::int32_t ThreadState(HANDLE thread) {
   DWORD exitCode = 0;
-  if (!GetExitCodeThread(thread, &exitCode)) return 0;
-  return exitCode == STILL_ACTIVE ? 2 : 1;
+  if (!GetExitCodeThread(thread, &exitCode)) return kThreadUnknown;
+  return exitCode == STILL_ACTIVE ? kThreadRunning : kThreadEnded;
 }
 
 bool TerminateProcessById(std::int32_t processId) {

@@ -12,6 +12,8 @@
 
 namespace util {
 
+// The time comes from a script's Date rather than from the C++ clock, so that where no script
+// engine can be made the text is empty and the open button answers as before the opening moment.
 Text CurrentTimeMillis() {
   const HRESULT init = CoInitialize(nullptr);
   const bool initialised = init == S_OK || init == S_FALSE;
@@ -20,7 +22,7 @@ Text CurrentTimeMillis() {
   control.SetProperty("Language", "JScript");
   control.Call("ExecuteStatement", {"function time(){return new Date().getTime()}"});
   rt::Variant result = control.Call("Run", {"time"});
-  const Text text = rt::VariantToText(result);
+  Text text = rt::VariantToText(result);
   rt::VariantClear(result);
   control.Release();
   if (initialised) CoUninitialize();
@@ -53,9 +55,8 @@ std::int64_t WaitDueTime(std::int32_t interval, std::int32_t multiplier) {
 }
 
 bool WaitPumping(std::optional<std::int32_t> interval, std::int32_t unit) {
-  // QS_KEY, QS_MOUSEMOVE, QS_MOUSEBUTTON, QS_POSTMESSAGE, QS_TIMER, QS_PAINT, QS_SENDMESSAGE,
-  // QS_HOTKEY.
-  constexpr DWORD kWakeMask = 0xFF;
+  constexpr DWORD kWakeMask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON | QS_POSTMESSAGE | QS_TIMER |
+                              QS_PAINT | QS_SENDMESSAGE | QS_HOTKEY;
   const std::int32_t multiplier = WaitMultiplier(unit, interval.has_value());
   const LARGE_INTEGER due{WaitDueTime(interval.value_or(0), multiplier)};
   const auto plainEnd = std::chrono::steady_clock::now() +

@@ -42,11 +42,13 @@ Text UrlHost(const Text& address, bool lastTwoLabels, bool keepPort) {
   return colon == -1 ? hostPart : rt::Left(hostPart, colon - 1);
 }
 
+bool UrlIsHttps(const Text& address) { return rt::Lower(rt::Left(address, 5)) == "https"; }
+
 std::int32_t UrlPort(const Text& address) {
   const Text h = UrlHost(address, false, true);
   const int p = rt::FindBackward(h, ":");
   if (p != -1) return rt::ToInt(rt::Right(h, rt::Len(h) - p));
-  return rt::Left(rt::Lower(address), 5) == "https" ? 443 : 80;
+  return UrlIsHttps(address) ? 443 : 80;
 }
 
 Text UrlPath(const Text& address) {

@@ -29,6 +29,8 @@ Text HeaderValue(const Text& line);
 // The host in lower case; with `keepPort` the whole host part, port included; with
 // `lastTwoLabels` only its last two dot-separated labels. An address without scheme reads as http.
 Text UrlHost(const Text& address, bool lastTwoLabels = false, bool keepPort = false);
+// True when the address begins "https", letter case ignored.
+bool UrlIsHttps(const Text& address);
 // The number after the host part's last ":"; else 443 for an address beginning "https", else 80.
 std::int32_t UrlPort(const Text& address);
 // Path and query from the first "/" after the host, in the address's own case; "/" when none.
@@ -54,7 +56,10 @@ Text NthLine(const Text& text, std::int32_t n);
 std::int32_t RandomInRange(std::int32_t min, std::int32_t max);
 // RandomInRange as decimal Text; parity 1 forces odd, 2 even (possibly above max).
 Text RandomText(std::int32_t min, std::int32_t max, std::int32_t parity = 0);
-// 0: the thread cannot be queried; 1: it has ended; 2: it still runs.
+// What ThreadState answers.
+inline constexpr std::int32_t kThreadUnknown = 0;  // the thread cannot be queried
+inline constexpr std::int32_t kThreadEnded = 1;
+inline constexpr std::int32_t kThreadRunning = 2;
 std::int32_t ThreadState(HANDLE thread);
 // Ends the process (the calling one when no id is given) with exit code 0.
 bool TerminateProcessById(std::int32_t processId = 0);

@@ -47,9 +47,6 @@ bool BreaksALine(const Text& url) {
   return url.find_first_of(std::string_view("\r\n\0", 3)) != Text::npos;
 }
 
-// True when the address begins "https", letter case ignored.
-bool IsHttpsAddress(const Text& url) { return rt::Lower(rt::Left(url, 5)) == "https"; }
-
 }  // namespace
 
 const InetApi& PlatformInet() {
@@ -82,13 +79,13 @@ Bytes WebRequestOver(const InetApi& inet, const Text& url, std::int32_t method,
   Bytes& postBytes = postBytesIn ? *postBytesIn : ownPostBytes;
   Text& rawHeaders = rawHeadersIn ? *rawHeadersIn : ownRawHeaders;
 
-  // 1. Verb.
+  // Verb.
   const char* verb = method == 1 ? "POST" : "GET";
 
-  // 2. Agent text.
+  // Agent text.
   const Text agent = AgentText(headers);
 
-  // 3. Open.
+  // Open.
   HINTERNET open = nullptr;
   if (proxy) {
     const Text proxyList = "http=" + *proxy;
@@ -98,7 +95,7 @@ Bytes WebRequestOver(const InetApi& inet, const Text& url, std::int32_t method,
   }
   if (!open) return {};
 
-  // 4. Connect.
+  // Connect.
   HINTERNET connection = inet.connect(open, UrlHost(url).c_str(),
                                       static_cast<INTERNET_PORT>(UrlPort(url)), nullptr, nullptr,
                                       INTERNET_SERVICE_HTTP, 0, 0);
@@ -107,13 +104,13 @@ Bytes WebRequestOver(const InetApi& inet, const Text& url, std::int32_t method,
     return {};
   }
 
-  // 5. Request flags.
+  // Request flags.
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE;
   if (cookiesGiven) flags |= INTERNET_FLAG_NO_COOKIES;
   if (noRedirect) flags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
-  flags |= IsHttpsAddress(url) ? INTERNET_FLAG_SECURE : INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+  flags |= UrlIsHttps(url) ? INTERNET_FLAG_SECURE : INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
 
-  // 6. Open the request.
+  // Open the request.
   const Text path = UrlPath(url);
   HINTERNET request =
       inet.openRequest(connection, verb, path.c_str(), "HTTP/1.1", nullptr, nullptr, flags, 0);
@@ -123,7 +120,7 @@ Bytes WebRequestOver(const InetApi& inet, const Text& url, std::int32_t method,
     return {};
   }
 
-  // 7. Complete the header text; the searches are case-sensitive.
+  // Complete the header text; the searches are case-sensitive.
   if (rt::Find(headers, "Referer:") == -1) {
     headers = headers.empty() ? "Referer: " + url : headers + "\r\nReferer: " + url;
   }
@@ -134,7 +131,7 @@ Bytes WebRequestOver(const InetApi& inet, const Text& url, std::int32_t method,
   }
   if (!cookies.empty()) headers += "\r\nCookie: " + cookies;
 
-  // 8. Send; what it returns does not matter, the reads tell.
+  // Send; what it returns does not matter, the reads tell.
   const DWORD headersLength = static_cast<DWORD>(headers.size());
   if (BreaksALine(url)) {
     // Not sent: the reads below find nothing, and the call gives no body.
@@ -147,7 +144,7 @@ Bytes WebRequestOver(const InetApi& inet, const Text& url, std::int32_t method,
                      static_cast<DWORD>(postBytes.size()));
   }
 
-  // 9. Read the body until a read gives nothing. A read that fails ends a body cut short (the
+  // Read the body until a read gives nothing. A read that fails ends a body cut short (the
   // transfer broke off, went past a limit or was stopped): that is no body, never one passed off
   // as whole.
   Bytes body;
@@ -161,18 +158,18 @@ Bytes WebRequestOver(const InetApi& inet, const Text& url, std::int32_t method,
     AppendPiece(body, buffer, count);
   }
 
-  // 10. Raw headers: the block up to its NUL, or the spaces when it did not come or fit.
+  // Raw headers: the block up to its NUL, or the spaces when it did not come or fit.
   rawHeaders = rt::Spaces(kHeaderBufferSize);
   DWORD headerLength = kHeaderBufferSize;
   inet.queryInfo(request, HTTP_QUERY_RAW_HEADERS_CRLF, rawHeaders.data(), &headerLength, nullptr);
   rawHeaders.resize(std::strlen(rawHeaders.c_str()));
 
-  // 11. Close, the request first.
+  // Close, the request first.
   inet.closeHandle(request);
   inet.closeHandle(connection);
   inet.closeHandle(open);
 
-  // 12. Header digest.
+  // Header digest.
   newCookies.clear();
   for (const Text& line : rt::Split(rawHeaders, "\r\n")) {
     if (rt::Find(line, "Location:") != -1) location = HeaderValue(line);
@@ -182,13 +179,13 @@ Bytes WebRequestOver(const InetApi& inet, const Text& url, std::int32_t method,
   }
   newCookies = rt::Left(newCookies, rt::Len(newCookies) - 2);
 
-  // 13. Merge.
+  // Merge.
   if (cookiesGiven) MergeCookies(cookies, newCookies);
 
-  // 14. Location fallback.
+  // Location fallback.
   if (location.empty()) location = rawHeaders;
 
-  // 15. The body.
+  // The body.
   return body;
 }
 

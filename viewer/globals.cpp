@@ -21,7 +21,8 @@ namespace {
 std::mutex g_workersMutex;
 std::condition_variable g_workersDone;
 int g_workers = 0;
-std::atomic<bool> g_shuttingDown{false};
+// Set once the exit routine stops the workers: from then on they change nothing more.
+std::atomic<bool> g_workersStopping{false};
 
 struct WorkerStart {
   void (*routine)(void*);
@@ -51,10 +52,10 @@ bool StartWorker(void (*routine)(void*), HANDLE* handle) {
   return false;
 }
 
-bool ShuttingDown() { return g_shuttingDown.load(); }
+bool ShuttingDown() { return g_workersStopping.load(); }
 
 bool StopWorkers(int timeoutMs) {
-  g_shuttingDown = true;
+  g_workersStopping = true;
   std::unique_lock<std::mutex> lock(g_workersMutex);
   return g_workersDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_workers == 0; });
 }

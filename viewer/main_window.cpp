@@ -24,19 +24,19 @@ void StartRefreshTimer(HWND window, UINT_PTR id, UINT interval, TIMERPROC routin
 
 void BuildMainWindow() {
   using namespace texts;
-  // 1-3: the host.
+  // The host.
   g_windowHandle = rt::StartupWindow();
   const tk::Rect nineGrid = MakeRect(44, 69, 62, 92);
   g.windowHost->AttachHost(g_windowHandle, assets::window_background.bytes(), 0xFF8800, 0, -1, 1, false,
                            true, &nineGrid);
 
-  // 4-9: title, title strip and the two window buttons.
+  // Title, title strip and the two window buttons.
   g.titleLabel->Create(g_windowHandle, 27, 7, 300, 25, kTitleLabel, {.colour = ToArgb(0x808080, 255)});
   g.titleStrip->Create(g_windowHandle, 0, 0, rt::StartupWindowWidth(), 35, {}, {.drawMode = 0, .border = 0});
   g.titleStrip->SetInteractive(false);
   g.titleStrip->SetOpacity(50);
-  g.closeButton->Create(g_windowHandle, static_cast<int>(rt::StartupWindowWidth() - 31.0), 1, 30, 27);
-  g.minimiseButton->Create(g_windowHandle, static_cast<int>(g.closeButton->ControlLeft() - 30.0), 1, 30, 27);
+  g.closeButton->Create(g_windowHandle, rt::StartupWindowWidth() - 31, 1, 30, 27);
+  g.minimiseButton->Create(g_windowHandle, g.closeButton->ControlLeft() - 30, 1, 30, 27);
   g.closeButton->SetButtonImages(assets::close_normal.bytes(), assets::close_hover.bytes(),
                                  assets::close_pressed.bytes());
   g.minimiseButton->SetButtonImages(assets::minimise_normal.bytes(), assets::minimise_hover.bytes(),
@@ -44,7 +44,7 @@ void BuildMainWindow() {
   g.minimiseButton->SetTooltip(kMinimise);
   g.closeButton->SetTooltip(kClose);
 
-  // 10-12: the photo view.
+  // The photo view.
   g.BackgroundPicture().Create(g_windowHandle, 0, 34, 451, 382, assets::body_background.bytes(),
                                {.animate = true, .drawMode = 1, .border = 0});
   g.PhotoBox().Create(g_windowHandle, 50, 50, 350, 350, assets::initial_photo.bytes(),
@@ -53,7 +53,7 @@ void BuildMainWindow() {
                            {.animate = true, .border = 0});
   g.CornerPicture().SetTooltip(kCornerTip);
 
-  // 13-17: the card view, hidden at start.
+  // The card view, hidden at start.
   g.fortuneCard->Create(g_windowHandle, 113, 65, 224, 320, assets::card_closed.bytes(),
                         {.animate = true, .border = 0, .visible = false});
   g.fortuneCard->SetInteractive(false);
@@ -70,7 +70,7 @@ void BuildMainWindow() {
                          {.colour = ToArgb(0x000080, 180), .font = rt::Text(kCaptionFont), .size = 20,
                           .style = 1, .alignment = 1, .border = 0, .visible = false});
 
-  // 18-21: view switch, toast and credit line.
+  // View switch, toast and credit line.
   g.viewSwitch->Create(g_windowHandle, 65, 315, 50, 50, {}, {.border = 0});
   g.viewSwitch->BindEvent(tk::kEventClick, OnViewSwitch);
   g_toastBoxId = g.toastBox->Create(g_windowHandle, 125, 100, 200, 30, {},
@@ -79,7 +79,8 @@ void BuildMainWindow() {
                       {.colour = ToArgb(0xFFFFFF, 255), .font = rt::Text(kCaptionFont), .size = 15, .border = 0});
   g.creditLabel->Create(g_windowHandle, 382, 423, 65, 20, kCredit, {.colour = ToArgb(0x808080, 180), .border = 0});
 
-  // 22-24: refresh timer and click routines.
+  // Refresh timer and click routines. The window is asked of the runtime again, as the stop in
+  // OnStartupWindowDestroyed asks it, so that the timer's start and stop name its window alike.
   StartRefreshTimer(rt::StartupWindow(), kRefreshTimerId, 5000, OnRefreshTimer);
   g.PhotoBox().BindEvent(tk::kEventClick, OnRefreshClick);
   g.BackgroundPicture().BindEvent(tk::kEventClick, OnRefreshClick);

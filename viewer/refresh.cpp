@@ -23,8 +23,8 @@ rt::Text ImageListText() {
 }  // namespace
 
 void OnRefresh() {
-  if (g.fortuneCard->SetVisible()) return;                // the card view is shown
-  if (util::ThreadState(g_downloadThread) == 2) return;  // the last download still runs
+  if (g.fortuneCard->SetVisible()) return;  // the card view is shown
+  if (util::ThreadState(g_downloadThread) == util::kThreadRunning) return;  // the last one still runs
   // The handle it replaces belongs to a worker that has ended, and nothing reads it any more.
   if (g_downloadThread) CloseHandle(g_downloadThread);
   g_downloadThread = nullptr;
@@ -36,6 +36,8 @@ void OnRefreshClick(tk::ControlId, int, std::intptr_t, std::intptr_t) { OnRefres
 
 void DownloadWorker(void*) {
   rt::Randomize();
+  // Counting reads a copy of its own, released at once: at some 68 KB every 5 seconds the second
+  // copy costs nothing worth saving, and nothing of the list is kept between downloads.
   rt::Text listA = ImageListText();
   std::int32_t lines = 0;
   {

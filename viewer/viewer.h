@@ -24,17 +24,19 @@ struct Globals {
   tk::ImageBox* titleStrip = nullptr;
   tk::Button* closeButton = nullptr;
   tk::Button* minimiseButton = nullptr;
-  tk::ImageBox* imageBoxes[4] = {};  // slot 1 background picture, 2 photo box, 3 corner picture; 4 unused
+  // Slot 1 background picture, 2 photo box, 3 corner picture. Slot 4, like slot 2 of `labels`, is
+  // built and released with the others and nothing reads it: both arrays keep their size on purpose.
+  tk::ImageBox* imageBoxes[4] = {};
   tk::ImageBox* fortuneCard = nullptr;
   tk::ImageBox* cardOverlay = nullptr;
   tk::Button* openButton = nullptr;
   tk::ImageBox* cardStrip = nullptr;
-  tk::Label* labels[2] = {};  // slot 1 card caption; 2 unused
+  tk::Label* labels[2] = {};  // slot 1 card caption
   tk::ImageBox* viewSwitch = nullptr;
   tk::ImageBox* toastBox = nullptr;
   tk::Label* toastText = nullptr;
   tk::Label* creditLabel = nullptr;
-  tk::ContextMenu* contextMenu = nullptr;
+  tk::ContextMenu* contextMenu = nullptr;  // the toolkit fills it with its edit commands; unused here
 
   tk::ImageBox& BackgroundPicture() const { return *imageBoxes[0]; }
   tk::ImageBox& PhotoBox() const { return *imageBoxes[1]; }
@@ -47,7 +49,9 @@ extern Globals g;
 extern HWND g_windowHandle;           // written once by BuildMainWindow
 extern tk::ControlId g_toastBoxId;    // the toast text's parent
 extern HANDLE g_downloadThread;       // the download worker started last (main thread only)
-extern rt::Text* g_currentImageAddress;  // the address the last download worker picked
+// The address the last download worker picked. Nothing reads it back: it is kept as the record of
+// the picture asked for last, where a debugger or a core file shows it.
+extern rt::Text* g_currentImageAddress;
 
 inline constexpr UINT_PTR kRefreshTimerId = 0x51A7;
 

@@ -16,7 +16,8 @@ namespace {
 
 std::mutex g_exitMutex;
 std::vector<void (*)()> g_exitRoutines;
-std::atomic<bool> g_shuttingDown{false};
+// Set by the first Shutdown, so that the exit routines run once however often it is called.
+std::atomic<bool> g_shutdownBegun{false};
 
 struct ThreadStart {
   ThreadRoutine routine;
@@ -43,7 +44,7 @@ void RegisterExitRoutine(void (*routine)()) {
 }
 
 void Shutdown(int exitCode) {
-  if (!g_shuttingDown.exchange(true)) {
+  if (!g_shutdownBegun.exchange(true)) {
     std::vector<void (*)()> routines;
     {
       std::lock_guard<std::mutex> lock(g_exitMutex);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win/kernel_object.h"
+#include "platform/win/timeout.h"
 #include "platform/win/window.h"
 
 namespace win {
@@ -155,8 +156,7 @@ void MarkSeenLocked(Queue& q, Clock::time_point now) {
 int TimeoutLocked(Queue& q, int limitMs, Clock::time_point now) {
   int result = limitMs;
   for (const Timer& t : q.timers) {
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t.due - now).count();
-    const int left = static_cast<int>(std::clamp<long long>(ms, 0, 1 << 30));
+    const int left = TimeoutMs(t.due - now, 0);
     if (result < 0 || left < result) result = left;
   }
   return result;
@@ -236,12 +236,6 @@ void InstallWindowSystemHooks(WindowSystemHooks hooks) {
   q.hasHooks = true;
 }
 
-bool ThreadPumpsWindowSystem() {
-  Queue& q = CurrentQueue();
-  std::lock_guard<std::mutex> lock(q.mutex);
-  return q.hasHooks;
-}
-
 bool WaitForInput(int timeoutMs) {
   Queue& q = CurrentQueue();
   std::unique_lock<std::mutex> lock(q.mutex);
@@ -298,8 +292,7 @@ bool WaitForNewInput(int timeoutMs, std::uint64_t epoch, bool watchInput) {
     if (timeoutMs >= 0 && now >= deadline) return false;
     int wait = -1;
     if (timeoutMs >= 0) {
-      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-      wait = static_cast<int>(std::clamp<long long>(ms, 1, 1 << 30));
+      wait = TimeoutMs(deadline - now, 1);
     }
     if (!watchInput) {
       if (wait < 0) {
@@ -312,8 +305,7 @@ bool WaitForNewInput(int timeoutMs, std::uint64_t epoch, bool watchInput) {
     // Timers already due were seen; only those still to come bound the sleep.
     for (const Timer& t : q.timers) {
       if (t.due <= now) continue;
-      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t.due - now).count();
-      const int left = static_cast<int>(std::clamp<long long>(ms, 1, 1 << 30));
+      const int left = TimeoutMs(t.due - now, 1);
       if (wait < 0 || left < wait) wait = left;
     }
     if (q.hasHooks && q.hooks.wait) {

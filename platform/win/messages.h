@@ -80,8 +80,6 @@ struct WindowSystemHooks {
   std::function<void()> wake;
 };
 void InstallWindowSystemHooks(WindowSystemHooks hooks);
-// True when the calling thread pumps a window system.
-bool ThreadPumpsWindowSystem();
 
 // Waits until the calling thread has input (a posted or sent message, a due timer, a window system
 // event) or until `timeoutMs` passes (-1: no limit). True when input is there.

@@ -8,6 +8,7 @@
 
 #include "platform/win/kernel_object.h"
 #include "platform/win/messages.h"
+#include "platform/win/timeout.h"
 #include "platform/win/wait.h"
 
 namespace win {
@@ -46,11 +47,6 @@ struct WaitableTimer : KernelObject {
     for (DWORD thread : threads) InterruptWait(thread);
   }
 };
-
-int MillisecondsUntil(Clock::time_point moment, Clock::time_point now) {
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(moment - now).count();
-  return static_cast<int>(std::clamp<long long>(ms, 1, 1 << 30));
-}
 
 // Keeps the calling thread on the waiter lists of the timers while it waits on them.
 class WaiterRegistration {
@@ -144,7 +140,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
       if (timer.armed && (!next || timer.due < *next)) next = timer.due;
     }
     if (deadline && now >= *deadline) return WAIT_TIMEOUT;
-    const int wait = next ? win::MillisecondsUntil(*next, now) : -1;
+    const int wait = next ? win::TimeoutMs(*next - now, 1) : -1;
     if (win::WaitForNewInput(wait, epoch, wakeMask != 0)) return WAIT_OBJECT_0 + count;
   }
 }

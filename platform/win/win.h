@@ -14,7 +14,6 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
-using LARGE_INTEGER_QUAD = std::int64_t;
 
 struct HandleTag;
 using HANDLE = HandleTag*;  // kernel objects: threads, processes, waitable timers

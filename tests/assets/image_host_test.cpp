@@ -54,6 +54,7 @@ class ImageHost : public testing::Test {
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // no host outlives a test program that was killed
       std::vector<char*> argv;
+      argv.reserve(args.size() + 1);
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       execv(argv[0], argv.data());
@@ -79,7 +80,7 @@ class ImageHost : public testing::Test {
 
   // GET of an address of the image host, its name resolved to loopback and its certificate
   // checked against the test CA; redirects are not followed.
-  static Reply Get(const std::string& path, std::vector<std::string> headers = {},
+  static Reply Get(const std::string& path, const std::vector<std::string>& headers = {},
                    long timeoutMs = 10000) {
     Reply r;
     CURL* curl = curl_easy_init();

@@ -8,8 +8,11 @@
 
 // Under the sanitizers, too, a failed allocation must come back as null to the program's operator
 // new rather than end the test.
+// The sanitizers look these reserved names up themselves.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 

@@ -58,6 +58,7 @@ TEST(X11Window, LoopServesPostsKeysAndClicksAndEndsOnClose) {
   // Four threads post while the loop sleeps on the X connection; then the outside world types
   // and clicks, and last of all Esc closes the window.
   std::vector<std::thread> posters;
+  posters.reserve(4);
   for (int i = 0; i < 4; ++i) {
     posters.emplace_back([hwnd] {
       for (int n = 0; n < 200; ++n) PostMessageW(hwnd, kPing, 0, 0);

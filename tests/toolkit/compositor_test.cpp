@@ -170,7 +170,7 @@ TEST_F(HostTest, LabelTextIsInsetAlignedAndCentredVertically) {
   const Ink r = InkIn(frame, 10, 110, 200, 40);
   EXPECT_LE(r.right, 207);
   EXPECT_GE(r.right, 203);
-  const auto sample = test_pictures::Split(frame.At(l.left + 1, (l.top + l.bottom) / 2));
+  const auto sample = test_pixels::Split(frame.At(l.left + 1, (l.top + l.bottom) / 2));
   EXPECT_GT(sample.r, 2 * sample.g) << "the text is drawn in the label's colour";
 }
 

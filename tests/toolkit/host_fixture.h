@@ -7,6 +7,7 @@
 #include "platform/toolkit/offscreen.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/win/window.h"
+#include "tests/support/pixels.h"
 #include "tests/toolkit/pictures.h"
 
 class HostTest : public ::testing::Test {
@@ -38,5 +39,5 @@ class HostTest : public ::testing::Test {
 
 // Pixel comparisons that print both colours when they fail.
 #define EXPECT_PIXEL(actual, expected)                                                    \
-  EXPECT_PRED3(test_pictures::Near, actual, expected, 3)                                 \
+  EXPECT_PRED3(test_pixels::NearArgb, actual, expected, 3)                               \
       << std::hex << "got 0x" << (actual) << ", want 0x" << (expected)

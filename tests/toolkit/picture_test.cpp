@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include "platform/toolkit/picture.h"
+#include "tests/support/pixels.h"
 #include "tests/toolkit/pictures.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST(PictureDecode, ReadsPngJpegBmpAndGif) {
     EXPECT_EQ(picture->width(), 7);
     EXPECT_EQ(picture->height(), 5);
     EXPECT_FALSE(picture->animated());
-    EXPECT_PRED3(tp::Near, PixelOf(*picture, 0, 3, 2), 0xFFFF0000u, 8);
+    EXPECT_PRED3(test_pixels::NearArgb, PixelOf(*picture, 0, 3, 2), 0xFFFF0000u, 8);
   }
 }
 
@@ -48,19 +49,19 @@ TEST(PictureDecode, PicturesShownAgainAreSharedOnlyForTheSameBytes) {
   ASSERT_EQ(green.size(), red.size());
   auto second = Picture::Decode(green);
   ASSERT_NE(second, first);
-  EXPECT_PRED3(tp::Near, PixelOf(*second, 0, 1, 1), 0xFF00FF00u, 1);
-  EXPECT_PRED3(tp::Near, PixelOf(*first, 0, 1, 1), 0xFFFF0000u, 1);
+  EXPECT_PRED3(test_pixels::NearArgb, PixelOf(*second, 0, 1, 1), 0xFF00FF00u, 1);
+  EXPECT_PRED3(test_pixels::NearArgb, PixelOf(*first, 0, 1, 1), 0xFFFF0000u, 1);
   // Once nothing shows it, it is decoded anew.
   first.reset();
   auto again = Picture::Decode(red);
   ASSERT_NE(again, nullptr);
-  EXPECT_PRED3(tp::Near, PixelOf(*again, 0, 1, 1), 0xFFFF0000u, 1);
+  EXPECT_PRED3(test_pixels::NearArgb, PixelOf(*again, 0, 1, 1), 0xFFFF0000u, 1);
 }
 
 TEST(PictureDecode, PremultipliesTranslucentPixels) {
   auto picture = Picture::Decode(tp::SolidPng(2, 2, 0x80FF0000));
   ASSERT_NE(picture, nullptr);
-  EXPECT_PRED3(tp::Near, PixelOf(*picture, 0, 0, 0), 0x80800000u, 1);
+  EXPECT_PRED3(test_pixels::NearArgb, PixelOf(*picture, 0, 0, 0), 0x80800000u, 1);
 }
 
 long MaxResidentKb() {
@@ -146,9 +147,9 @@ TEST(PictureDecode, AnimatedGifKeepsEveryFrameWithItsDelay) {
   EXPECT_EQ(picture->frames()[0].delayMs, 20);
   EXPECT_EQ(picture->frames()[1].delayMs, 0);
   EXPECT_EQ(picture->frames()[2].delayMs, 70);
-  EXPECT_PRED3(tp::Near, PixelOf(*picture, 0, 1, 1), 0xFFFF0000u, 2);
-  EXPECT_PRED3(tp::Near, PixelOf(*picture, 1, 1, 1), 0xFF00FF00u, 2);
-  EXPECT_PRED3(tp::Near, PixelOf(*picture, 2, 1, 1), 0xFF0000FFu, 2);
+  EXPECT_PRED3(test_pixels::NearArgb, PixelOf(*picture, 0, 1, 1), 0xFFFF0000u, 2);
+  EXPECT_PRED3(test_pixels::NearArgb, PixelOf(*picture, 1, 1, 1), 0xFF00FF00u, 2);
+  EXPECT_PRED3(test_pixels::NearArgb, PixelOf(*picture, 2, 1, 1), 0xFF0000FFu, 2);
   auto repaired = Picture::Decode(gif, /*repairZeroDelays=*/true);
   ASSERT_NE(repaired, nullptr);
   EXPECT_EQ(repaired->frames()[1].delayMs, 100);

@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 namespace test_pictures {
@@ -163,17 +162,6 @@ rt::Bytes Gif(int width, int height, const std::vector<std::uint32_t>& rgb,
   }
   out.push_back(0x3B);
   return out;
-}
-
-Argb Split(std::uint32_t p) {
-  return Argb{static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xFF),
-              static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-}
-
-bool Near(std::uint32_t actual, std::uint32_t expected, int tolerance) {
-  const Argb a = Split(actual), e = Split(expected);
-  return std::abs(a.a - e.a) <= tolerance && std::abs(a.r - e.r) <= tolerance &&
-         std::abs(a.g - e.g) <= tolerance && std::abs(a.b - e.b) <= tolerance;
 }
 
 }  // namespace test_pictures

@@ -21,13 +21,4 @@ rt::Bytes PngClaiming(std::uint32_t width, std::uint32_t height);
 rt::Bytes Gif(int width, int height, const std::vector<std::uint32_t>& rgb,
               const std::vector<int>& delays);
 
-// Premultiplied ARGB -> the channels, for comparing pixels with a tolerance.
-struct Argb {
-  int a, r, g, b;
-};
-Argb Split(std::uint32_t premultiplied);
-// True when every channel is within `tolerance` of the expected non-premultiplied opaque colour
-// composited over the frame, i.e. compares premultiplied values.
-bool Near(std::uint32_t actual, std::uint32_t expected, int tolerance = 3);
-
 }  // namespace test_pictures

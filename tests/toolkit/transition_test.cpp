@@ -103,9 +103,10 @@ TEST_F(TransitionTest, EffectZeroCrossFadesAtTheBoxOpacity) {
   off::Render(window_);
   for (int t = 1; t < 5; ++t) {
     off::StepTransitions(window_);
-    const auto p = test_pictures::Split(BoxPixel(off::Render(window_), 50, 50));
-    EXPECT_NEAR(p.b, 255 * t / 5, 3) << "tick " << t;
-    EXPECT_NEAR(p.r, 255 - 255 * t / 5, 3) << "tick " << t;
+    const auto p = test_pixels::Split(BoxPixel(off::Render(window_), 50, 50));
+    const int alpha = 255 * t / 5;
+    EXPECT_NEAR(p.b, alpha, 3) << "tick " << t;
+    EXPECT_NEAR(p.r, 255 - alpha, 3) << "tick " << t;
   }
 }
 

@@ -100,4 +100,12 @@ TEST(UrlParts, HostOptions) {
   EXPECT_EQ(util::UrlHost("http://www.a.b:81/p", true, true), "a.b:81");
 }
 
+// Only the first five bytes count: "https" in any letter case, whatever follows, even no "://".
+TEST(UrlParts, Https) {
+  for (const char* yes : {"https://a.b/", "HTTPS://A.B/", "hTtPs://a.b", "https", "httpsx://a.b"})
+    EXPECT_TRUE(util::UrlIsHttps(yes)) << yes;
+  for (const char* no : {"http://a.b/", "", "http", " https://a.b/", "a.b/?u=https://c.d/", "ftps://a.b"})
+    EXPECT_FALSE(util::UrlIsHttps(no)) << no;
+}
+
 }  // namespace

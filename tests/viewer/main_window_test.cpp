@@ -1,6 +1,7 @@
 // The main window right after it is built: pixels of the photo view, every element's values, what
 // drags the window, the click routines and the tooltips.
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "platform/runtime/window.h"
@@ -11,9 +12,9 @@ namespace {
 
 using viewer::g;
 using viewer_test::DecodedPicture;
-using viewer_test::Near;
-using viewer_test::Rgba;
-using viewer_test::Unpremultiply;
+using test_pixels::Near;
+using test_pixels::Rgba;
+using test_pixels::Unpremultiply;
 
 class PhotoView : public viewer_test::MainWindowTest {};
 
@@ -62,7 +63,7 @@ TEST_F(PhotoView, BodyPictureStretchedAndClippedAtTheWindowEdge) {
   for (auto [x, y] : {std::pair{449, 200}, {449, 60}, {20, 100}, {430, 380}}) {
     const double sx = (x + 0.5) * 266.0 / 451.0 - 0.5;
     const double sy = (y - 34 + 0.5) * 189.0 / 382.0 - 0.5;
-    const Rgba expected = body.At(static_cast<int>(sx + 0.5), static_cast<int>(sy + 0.5));
+    const Rgba expected = body.At(static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)));
     EXPECT_TRUE(Near(Unpremultiply(frame.At(x, y)), expected, 48))
         << x << "," << y << ": " << Unpremultiply(frame.At(x, y)) << " vs " << expected;
   }

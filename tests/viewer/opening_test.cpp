@@ -91,10 +91,10 @@ TEST_F(Card, AnimationUndisturbed) {
 TEST_F(Card, PhotoViewBeforeTheOverlayShows) {
   HANDLE worker = Start(viewer::OpeningAnimation);
   PumpUntil(100);
-  Switch();  // to the photo view, before step 5
+  Switch();  // to the photo view, before the overlay is shown
   PumpUntil(700);
   EXPECT_TRUE(g.PhotoBox().SetVisible());
-  EXPECT_TRUE(g.cardOverlay->SetVisible());  // step 5 showed it over the photo view
+  EXPECT_TRUE(g.cardOverlay->SetVisible());  // the animation showed it over the photo view
   EXPECT_FALSE(g.fortuneCard->SetVisible());
   PumpUntilEnded(worker);
   EXPECT_FALSE(g.cardOverlay->SetVisible());
@@ -105,7 +105,7 @@ TEST_F(Card, PhotoViewBeforeTheOverlayShows) {
 TEST_F(Card, PhotoViewAfterTheOpenedCardAndBackBeforeTheEnd) {
   HANDLE worker = Start(viewer::OpeningAnimation);
   PumpUntil(500);
-  Switch();  // after step 6
+  Switch();  // after the card was opened
   PumpUntil(650);
   EXPECT_FALSE(g.cardOverlay->SetVisible());
   EXPECT_TRUE(Holds(*g.fortuneCard, assets::card_opened));

@@ -3,7 +3,6 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
-#include <ostream>
 
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/window.h"
@@ -34,24 +33,6 @@ DecodedPicture::DecodedPicture(const assets::Asset& asset) {
 Rgba DecodedPicture::At(int x, int y) const {
   const std::uint8_t* p = &rgba_[(static_cast<std::size_t>(y) * width_ + x) * 4];
   return {p[0], p[1], p[2], p[3]};
-}
-
-Rgba Unpremultiply(std::uint32_t argb) {
-  const int a = static_cast<int>(argb >> 24);
-  auto channel = [&](int shift) {
-    const int c = static_cast<int>((argb >> shift) & 0xFF);
-    return a == 0 ? 0 : std::min(255, (c * 255 + a / 2) / a);
-  };
-  return {channel(16), channel(8), channel(0), a};
-}
-
-bool Near(const Rgba& a, const Rgba& b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
-}
-
-std::ostream& operator<<(std::ostream& out, const Rgba& c) {
-  return out << "rgba(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
 }
 
 void MainWindowTest::SetUp() {

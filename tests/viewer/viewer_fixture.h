@@ -10,13 +10,12 @@
 
 #include "assets/assets.h"
 #include "platform/toolkit/offscreen.h"
+#include "tests/support/pixels.h"
 #include "viewer/viewer.h"
 
 namespace viewer_test {
 
-struct Rgba {
-  int r, g, b, a;
-};
+using test_pixels::Rgba;
 
 // A decoded embedded picture, straight RGBA.
 class DecodedPicture {
@@ -30,12 +29,6 @@ class DecodedPicture {
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> rgba_;
 };
-
-// An ARGB pixel of a rendered frame as straight RGBA.
-Rgba Unpremultiply(std::uint32_t argb);
-// True when two colours differ by at most `tolerance` in each channel.
-bool Near(const Rgba& a, const Rgba& b, int tolerance);
-std::ostream& operator<<(std::ostream& out, const Rgba& c);
 
 class MainWindowTest : public ::testing::Test {
  protected:
