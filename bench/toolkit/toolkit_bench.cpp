@@ -11,14 +11,14 @@
 #include "bench/toolkit/scene.h"
 #include "platform/runtime/runtime.h"
 #include "platform/toolkit/compositor.h"
-#include "platform/toolkit/offscreen.h"
+#include "tests/support/offscreen_host.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 struct Fixture {
-  HWND window = tk::offscreen::CreateOffscreenWindow(450, 450);
+  HWND window = offscreen::CreateOffscreenWindow(450, 450);
   bench_scene::Scene scene;
   std::shared_ptr<tk::detail::HostState> host;
   Fixture() {
@@ -26,7 +26,7 @@ struct Fixture {
     tk::Initialize(menu);
     bench_scene::Build(scene, window);
     host = tk::detail::FindHost(window);
-    tk::offscreen::Render(window);  // the first frame loads the fonts
+    offscreen::Render(window);  // the first frame loads the fonts
   }
   ~Fixture() { DestroyWindow(window); }  // its timers would otherwise outlive the benchmark
   void Composite() {
@@ -49,7 +49,7 @@ void BM_SlideTick(benchmark::State& state) {
   Fixture f;
   auto photo = tk::detail::FindNode(f.scene.photo.ControlIdentity());
   f.scene.photo.SetImage(f.scene.photoPicture, 1);
-  tk::offscreen::Render(f.window);  // takes the snapshot and starts the slide
+  offscreen::Render(f.window);  // takes the snapshot and starts the slide
   int tick = 0;
   for (auto _ : state) {
     // One timer tick: advance (kept between 1 and 4 so that the slide never ends) and repaint.
@@ -66,7 +66,7 @@ void BM_SlideStart(benchmark::State& state) {
   Fixture f;
   auto photo = tk::detail::FindNode(f.scene.photo.ControlIdentity());
   f.scene.photo.SetImage(f.scene.photoPicture);
-  tk::offscreen::Render(f.window);
+  offscreen::Render(f.window);
   for (auto _ : state) {
     tk::detail::RequestTransition(*photo, 1, 5, 60, photo->picture, 0);
     f.Composite();

@@ -7,7 +7,7 @@ namespace {
 
 using test_pictures::Png;
 using test_pictures::SolidPng;
-namespace off = tk::offscreen;
+namespace off = offscreen;
 
 // A 30 by 30 picture whose nine cells around the centre (10, 10)-(20, 20) have colours of their
 // own: cell (col, row) has red = 80 * col + 40 and green = 80 * row + 40.
@@ -134,7 +134,7 @@ TEST_F(HostTest, OpacityBlendsTheElementWithWhatLiesBelow) {
 struct Ink {
   int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
 };
-Ink InkIn(const tk::offscreen::Frame& frame, int x0, int y0, int w, int h) {
+Ink InkIn(const offscreen::Frame& frame, int x0, int y0, int w, int h) {
   Ink ink;
   for (int y = y0; y < y0 + h; ++y) {
     for (int x = x0; x < x0 + w; ++x) {

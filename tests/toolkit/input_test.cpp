@@ -7,7 +7,7 @@
 
 namespace {
 
-namespace off = tk::offscreen;
+namespace off = offscreen;
 
 std::vector<std::string> g_calls;
 
@@ -163,7 +163,7 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
 
 TEST(HostClose, HidesTheWindowBeforeItsOwnProcedureGetsTheClose) {
   HWND window = CreateWindowForThread(RecordingProc, nullptr);
-  win::SetWindowSurface(window, win::MakeOffscreenSurface(100, 100));
+  win::SetWindowSurface(window, offscreen::MakeSurface(100, 100));
   ShowWindow(window, SW_SHOW);
   tk::Host host;
   ASSERT_TRUE(host.AttachHost(window, {}, 0, 0, -1, 1, false, true, nullptr));

@@ -1,4 +1,4 @@
-#include "platform/toolkit/offscreen.h"
+#include "tests/support/offscreen_host.h"
 
 #include <cstring>
 
@@ -6,8 +6,10 @@
 #include "platform/toolkit/compositor.h"
 #include "platform/toolkit/input.h"
 
-namespace tk::offscreen {
+namespace offscreen {
 namespace {
+
+namespace detail = tk::detail;
 
 LRESULT PlainWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
   if (msg == WM_CLOSE) DestroyWindow(hwnd);
@@ -26,7 +28,7 @@ void Walk(std::vector<std::shared_ptr<detail::Node>>& list,
 
 HWND CreateOffscreenWindow(int width, int height) {
   HWND hwnd = CreateWindowForThread(PlainWindowProc, nullptr);
-  win::SetWindowSurface(hwnd, win::MakeOffscreenSurface(width, height));
+  win::SetWindowSurface(hwnd, MakeSurface(width, height));
   return hwnd;
 }
 
@@ -100,4 +102,4 @@ void ShowPendingTooltip(HWND window) {
   }
 }
 
-}  // namespace tk::offscreen
+}  // namespace offscreen
