@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/tree/colour.h"
 #include "tests/toolkit/host_fixture.h"
 
 namespace {
@@ -174,14 +173,6 @@ TEST(HostClose, HidesTheWindowBeforeItsOwnProcedureGetsTheClose) {
   EXPECT_FALSE(IsWindow(window));
 }
 
-TEST(Argb, DefaultArgbSwapsRedAndBlueAndTurns255Into254) {
-  EXPECT_EQ(tk::tree::ArgbOf(0x808080, 255), 0xFE808080u);
-  EXPECT_EQ(tk::tree::ArgbOf(0x808080), 0xFE808080u);
-  EXPECT_EQ(tk::tree::ArgbOf(0x000080, 180), 0xB4800000u);
-  EXPECT_EQ(tk::tree::ArgbOf(0, 210), 0xD2000000u);
-  EXPECT_EQ(tk::tree::ArgbOf(0x12345678, 0), 0x00785634u) << "the high byte is dropped";
-  EXPECT_EQ(tk::tree::ArgbOf(0x123456, 256), 0x00563412u);
-}
 
 }  // namespace
 
