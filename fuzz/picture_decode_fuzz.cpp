@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/toolkit/picture.h"
+#include "platform/toolkit/render/picture.h"
 
 namespace {
 
 void Check(std::span<const std::uint8_t> bytes, bool repair) {
-  tk::detail::GifFrameDelays(bytes);
-  if (auto picture = tk::detail::Picture::Decode(bytes, repair)) {
+  tk::render::GifFrameDelays(bytes);
+  if (auto picture = tk::render::Picture::Decode(bytes, repair)) {
     if (picture->frames().empty() || picture->width() <= 0 || picture->height() <= 0)
       __builtin_trap();
   }

@@ -24,7 +24,7 @@ std::vector<std::uint32_t> IconArgb() {
 
 }  // namespace
 
-int ProgramInit() {
+void StartProgram() {
   rt::StartRuntime();
   BuildGlobals();
   rt::RegisterExitRoutine(FreeGlobals);
@@ -39,7 +39,10 @@ int ProgramInit() {
   startup.onCreate = BuildMainWindow;
   startup.onDestroy = OnStartupWindowDestroyed;
   rt::CreateStartupWindow(startup);
+}
 
+int ProgramInit() {
+  StartProgram();
   rt::RunMessageLoop();
   return 0;
 }

@@ -14,6 +14,9 @@ namespace viewer {
 
 // The start-up routine: runs the whole program on the main thread; returns 0 after the loop.
 int ProgramInit();
+// ProgramInit up to the message loop: the runtime, the global objects, the exit routine, the
+// toolkit and the start-up window with everything BuildMainWindow puts on it.
+void StartProgram();
 void BuildGlobals();
 void FreeGlobals();
 

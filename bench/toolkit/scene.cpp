@@ -27,7 +27,7 @@ void Build(Scene& s, HWND window) {
   const char* texts[4] = {"Quillo-AR Tamsel 2023", "by:tarvel", "\xBF\xAA\xB8\xA3\xC6\xF8~",
                           "\xD5\xE2\xCA\xC7\xD2\xBB\xB8\xF6\xB2\xCA\xB5\xB0"};
   tk::LabelOptions options;
-  options.colour = tk::DefaultArgb(0x808080);
+  options.colour = 0xFE808080;  // grey at alpha 254, as the program makes its colours
   for (int i = 0; i < 4; ++i) s.labels[i].Create(window, 27, 7 + 100 * i, 300, 25, texts[i], options);
   for (int i = 0; i < 2; ++i) {
     s.buttons[i].Create(window, 419 - 30 * i, 1, 30, 27);

@@ -10,29 +10,35 @@
 
 #include "bench/toolkit/scene.h"
 #include "platform/runtime/runtime.h"
-#include "platform/toolkit/compositor.h"
-#include "platform/toolkit/offscreen.h"
+#include "platform/toolkit/render/renderer.h"
+#include "platform/toolkit/tree/registry.h"
+#include "tests/support/offscreen_host.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 struct Fixture {
-  HWND window = tk::offscreen::CreateOffscreenWindow(450, 450);
+  HWND window = offscreen::CreateOffscreenWindow(450, 450);
   bench_scene::Scene scene;
-  std::shared_ptr<tk::detail::HostState> host;
+  std::shared_ptr<tk::tree::HostNode> host;
+  tk::render::Renderer* renderer = nullptr;
   Fixture() {
     tk::ContextMenu menu;
     tk::Initialize(menu);
     bench_scene::Build(scene, window);
-    host = tk::detail::FindHost(window);
-    tk::offscreen::Render(window);  // the first frame loads the fonts
+    host = tk::tree::FindHost(window);
+    renderer = tk::render::RendererOf(window);
+    offscreen::Render(window);  // the first frame loads the fonts
   }
-  ~Fixture() { DestroyWindow(window); }  // its timers would otherwise outlive the benchmark
+  ~Fixture() { DestroyWindow(window); }
+  tk::tree::ImageBoxNode& Photo() {
+    return static_cast<tk::tree::ImageBoxNode&>(*tk::tree::FindNode(scene.photo.ControlIdentity()));
+  }  // its timers would otherwise outlive the benchmark
   void Composite() {
-    std::vector<tk::detail::Node*> started;
+    std::vector<tk::tree::ImageBoxNode*> started;
     host->dirty = true;
-    tk::detail::Composite(*host, started);
+    renderer->Composite(started);
   }
 };
 
@@ -40,21 +46,22 @@ void BM_FullComposite(benchmark::State& state) {
   Fixture f;
   for (auto _ : state) {
     f.Composite();
-    benchmark::DoNotOptimize(f.host->canvas);
+    benchmark::DoNotOptimize(f.renderer->canvas());
   }
 }
 BENCHMARK(BM_FullComposite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_SlideTick(benchmark::State& state) {
   Fixture f;
-  auto photo = tk::detail::FindNode(f.scene.photo.ControlIdentity());
+  auto& photo = f.Photo();
+  auto& art = f.renderer->Box(photo.id);
   f.scene.photo.SetImage(f.scene.photoPicture, 1);
-  tk::offscreen::Render(f.window);  // takes the snapshot and starts the slide
+  offscreen::Render(f.window);  // takes the snapshot and starts the slide
   int tick = 0;
   for (auto _ : state) {
     // One timer tick: advance (kept between 1 and 4 so that the slide never ends) and repaint.
-    photo->transition.tick = tick++ % 4;
-    tk::detail::AdvanceTransition(*photo);
+    art.transition.tick = tick++ % 4;
+    tk::render::AdvanceTransition(photo, art);
     f.Composite();
   }
 }
@@ -64,14 +71,15 @@ BENCHMARK(BM_SlideTick)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAg
 // first frame.
 void BM_SlideStart(benchmark::State& state) {
   Fixture f;
-  auto photo = tk::detail::FindNode(f.scene.photo.ControlIdentity());
+  auto& photo = f.Photo();
+  auto& art = f.renderer->Box(photo.id);
   f.scene.photo.SetImage(f.scene.photoPicture);
-  tk::offscreen::Render(f.window);
+  offscreen::Render(f.window);
   for (auto _ : state) {
-    tk::detail::RequestTransition(*photo, 1, 5, 60, photo->picture, 0);
+    tk::render::RequestTransition(photo, art, 1, 5, 60, art.picture, 0);
     f.Composite();
     state.PauseTiming();
-    tk::detail::EndTransition(*photo, false);
+    tk::render::EndTransition(photo, art, false);
     state.ResumeTiming();
   }
 }

@@ -18,10 +18,10 @@
 
 namespace tk {
 
-namespace detail {
-struct Node;
-struct HostState;
-}  // namespace detail
+namespace tree {
+class Node;
+class HostNode;
+}  // namespace tree
 
 using ControlId = std::int32_t;
 using PictureBytes = std::span<const std::uint8_t>;  // rt::Bytes converts to it
@@ -37,9 +37,6 @@ inline constexpr int kKindButton = 2, kKindLabel = 3, kKindImageBox = 4;
 using EventRoutine = void (*)(ControlId self, int event, std::intptr_t a, std::intptr_t b);
 using WindowClickRoutine = void (*)(HWND window, ControlId element, int keyFlags,
                                     std::intptr_t position, int kind);
-
-// An ARGB colour from red + green * 256 + blue * 65536 and an alpha; 255 becomes 254.
-std::uint32_t DefaultArgb(std::uint32_t rgb, int alpha = 255);
 
 // The toolkit's own edit commands, which Initialize fills in.
 class ContextMenu {
@@ -70,7 +67,9 @@ class Host {  // default-constructible before any window exists
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
-  // Makes `window` a toolkit host. False when it is no window or already a host.
+  // Makes `window` a toolkit host. False when it is no window or already a host. The caption
+  // mask, window alpha and sizing flag are ignored on purpose: the host is borderless, opaque to
+  // the window system and never resized.
   bool AttachHost(HWND window, PictureBytes background, std::uint32_t colour, int captionMask,
                   int windowAlpha, int frameStyle, bool resizable, bool dragByBackground,
                   const Rect* nineGridCentre);
@@ -79,7 +78,7 @@ class Host {  // default-constructible before any window exists
   HWND window() const;
 
  private:
-  std::shared_ptr<detail::HostState> state_;
+  std::shared_ptr<tree::HostNode> state_;
 };
 
 class Element {  // default-constructible before any window exists; lives for the whole run
@@ -98,7 +97,7 @@ class Element {  // default-constructible before any window exists; lives for th
   void BindEvent(int eventCode, EventRoutine routine);
 
  protected:
-  std::shared_ptr<detail::Node> node_;
+  std::shared_ptr<tree::Node> node_;
 };
 
 struct ImageBoxOptions {
@@ -107,7 +106,7 @@ struct ImageBoxOptions {
   bool repairZeroDelays = false;
   int drawMode = 1;
   std::optional<Rect> nineGrid;
-  int border = 0;
+  int border = 0;  // ignored on purpose: no element has a border
   bool visible = true;
 };
 class ImageBox : public Element {
@@ -128,7 +127,7 @@ struct LabelOptions {
   std::optional<int> size;
   std::optional<int> style;
   std::optional<int> alignment;
-  int border = 0;
+  int border = 0;  // ignored on purpose: no element has a border
   bool visible = true;
 };
 class Label : public Element {

@@ -31,28 +31,6 @@ WindowExtras Extras(HWND hwnd) {
   return it->second;
 }
 
-// Kept in memory only: tests read the frames through the toolkit, not through the surface.
-class OffscreenSurface final : public WindowSurface {
- public:
-  OffscreenSurface(int width, int height) : width_(width), height_(height) {}
-  int Width() const override { return width_; }
-  int Height() const override { return height_; }
-  void Present(const std::uint32_t*, int, int) override {}
-  void ShowPopup(int, int, const std::uint32_t*, int, int) override {}
-  void HidePopup() override {}
-  void SetDragTest(std::function<bool(int, int)> draggable) override {
-    draggable_ = std::move(draggable);
-  }
-  bool Draggable(int x, int y) const override { return draggable_ && draggable_(x, y); }
-  void Show(int cmdShow) override { visible_ = cmdShow == SW_SHOW; }
-  bool Visible() const override { return visible_; }
-
- private:
-  int width_, height_;
-  std::atomic<bool> visible_{false};
-  std::function<bool(int, int)> draggable_;
-};
-
 }  // namespace
 
 void SetWindowSurface(HWND hwnd, std::shared_ptr<WindowSurface> surface) {
@@ -61,10 +39,6 @@ void SetWindowSurface(HWND hwnd, std::shared_ptr<WindowSurface> surface) {
 }
 
 std::shared_ptr<WindowSurface> GetWindowSurface(HWND hwnd) { return Extras(hwnd).surface; }
-
-std::shared_ptr<WindowSurface> MakeOffscreenSurface(int width, int height) {
-  return std::make_shared<OffscreenSurface>(width, height);
-}
 
 void SetInputFilter(HWND hwnd, InputFilter filter) {
   std::lock_guard<std::mutex> lock(g_mutex);

@@ -1,7 +1,7 @@
 // Showing and hiding windows, the input and paint messages of a window, and the surface through
 // which a window system lets one piece of code draw a window's whole area.
 //
-// A window system (the runtime's X11 window, or an offscreen stand-in in tests) registers a
+// A window system (the runtime's X11 window, or the tests' offscreen one) registers a
 // WindowSurface for each window it backs and turns its own events into the messages below, handed
 // to the window with DeliverInput. Whoever draws the window (the toolkit host) presents whole
 // frames through the surface.
@@ -89,12 +89,12 @@ class WindowSurface {
   // Carries out ShowWindow's command; Visible() is false while hidden or minimised.
   virtual void Show(int cmdShow) = 0;
   virtual bool Visible() const = 0;
+  // The window is being destroyed: gives back what the window system holds for it.
+  virtual void Close() {}
 };
 
 void SetWindowSurface(HWND hwnd, std::shared_ptr<WindowSurface> surface);
 std::shared_ptr<WindowSurface> GetWindowSurface(HWND hwnd);  // null for a window without one
-// A surface with no display behind it: frames are kept in memory and the pop-up is only recorded.
-std::shared_ptr<WindowSurface> MakeOffscreenSurface(int width, int height);
 
 // Hands an input message (mouse or key) to the window: its input filter sees it first and may
 // swallow it (returning true); otherwise the window's procedure handles it.

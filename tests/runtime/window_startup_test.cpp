@@ -4,6 +4,7 @@
 
 #include "platform/runtime/window.h"
 #include "platform/win/window.h"
+#include "tests/support/offscreen_window.h"
 
 namespace {
 
@@ -18,9 +19,9 @@ rt::WindowTemplate Offscreen() {
   g_visibleDuringCreate = -1;
   g_destroyed = 0;
   g_ticks = 0;
+  offscreen::UseForStartupWindows();
   rt::WindowTemplate t;
   t.title = "Quillo-AR Tamsel";
-  t.offscreen = true;
   t.onCreate = OnCreate;
   t.onDestroy = OnDestroy;
   return t;

@@ -1,13 +1,14 @@
 // The compositor's pixels: the host's nine-grid background, image boxes in each draw mode with
 // their fill colour, clipping, opacity, hidden parents, label placement and button states.
-#include "platform/toolkit/draw.h"
+#include "platform/toolkit/render/fonts.h"
+#include "platform/toolkit/tree/colour.h"
 #include "tests/toolkit/host_fixture.h"
 
 namespace {
 
 using test_pictures::Png;
 using test_pictures::SolidPng;
-namespace off = tk::offscreen;
+namespace off = offscreen;
 
 // A 30 by 30 picture whose nine cells around the centre (10, 10)-(20, 20) have colours of their
 // own: cell (col, row) has red = 80 * col + 40 and green = 80 * row + 40.
@@ -83,7 +84,7 @@ TEST_F(HostTest, FillColourShowsUnderAndAroundThePicture) {
   tk::ImageBox box;
   tk::ImageBoxOptions options;
   options.drawMode = 2;
-  options.fill = tk::DefaultArgb(0, 180);  // black at alpha 180
+  options.fill = tk::tree::ArgbOf(0, 180);  // black at alpha 180
   box.Create(window_, 100, 100, 60, 40, HalfAndHalf(), options);
   const auto frame = off::Render(window_);
   EXPECT_PIXEL(frame.At(105, 105), 0xFF4B4B4B) << "white under black at 180/255";
@@ -134,7 +135,7 @@ TEST_F(HostTest, OpacityBlendsTheElementWithWhatLiesBelow) {
 struct Ink {
   int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
 };
-Ink InkIn(const tk::offscreen::Frame& frame, int x0, int y0, int w, int h) {
+Ink InkIn(const offscreen::Frame& frame, int x0, int y0, int w, int h) {
   Ink ink;
   for (int y = y0; y < y0 + h; ++y) {
     for (int x = x0; x < x0 + w; ++x) {
@@ -152,7 +153,7 @@ TEST_F(HostTest, LabelTextIsInsetAlignedAndCentredVertically) {
   AttachWhite();
   tk::Label left, centre, right;
   tk::LabelOptions options;
-  options.colour = tk::DefaultArgb(0x0000FF);  // red, in red + green * 256 + blue * 65536
+  options.colour = tk::tree::ArgbOf(0x0000FF);  // red, in red + green * 256 + blue * 65536
   options.size = 16;
   left.Create(window_, 10, 10, 200, 40, "HHHH", options);
   options.alignment = 1;
@@ -186,11 +187,11 @@ TEST_F(HostTest, LabelTextIsOneLineClippedToTheLabel) {
 
 TEST_F(HostTest, MissingFamiliesFallBackToTheDefaultFamily) {
   // 微软雅黑 is not part of the system here, so its labels are drawn in the default family.
-  EXPECT_EQ(tk::detail::ResolveFamily("\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91"),
-            tk::detail::DefaultFont().family);
-  EXPECT_EQ(tk::detail::ResolveFamily("DejaVu Sans"), "DejaVu Sans");
-  EXPECT_EQ(tk::detail::DefaultFont().size, 12);
-  EXPECT_FALSE(tk::detail::DefaultFont().family.empty());
+  EXPECT_EQ(tk::render::ResolveFamily("\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91"),
+            tk::render::DefaultFont().family);
+  EXPECT_EQ(tk::render::ResolveFamily("DejaVu Sans"), "DejaVu Sans");
+  EXPECT_EQ(tk::render::DefaultFont().size, 12);
+  EXPECT_FALSE(tk::render::DefaultFont().family.empty());
 }
 
 TEST_F(HostTest, ButtonShowsNormalHoverAndPressedPictures) {

@@ -84,7 +84,7 @@ TEST_F(ElementsTest, IdentitiesPositionsTooltipsAndParents) {
   EXPECT_EQ(button.ControlLeft(), 419);
   EXPECT_EQ(parent.SetTooltip("tip"), "tip");
 
-  HWND plain = tk::offscreen::CreateOffscreenWindow(50, 50);
+  HWND plain = offscreen::CreateOffscreenWindow(50, 50);
   tk::ImageBox orphan;
   EXPECT_EQ(orphan.Create(plain, 0, 0, 10, 10, {}), 0) << "only a host takes elements";
   EXPECT_EQ(orphan.Create(tk::ControlId{123456789}, 0, 0, 10, 10, {}), 0);

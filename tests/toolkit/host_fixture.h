@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/toolkit/offscreen.h"
+#include "tests/support/offscreen_host.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/win/window.h"
 #include "tests/support/pixels.h"
@@ -18,7 +18,7 @@ class HostTest : public ::testing::Test {
   void SetUp() override {
     tk::ContextMenu menu;
     tk::Initialize(menu);
-    window_ = tk::offscreen::CreateOffscreenWindow(450, 450);
+    window_ = offscreen::CreateOffscreenWindow(450, 450);
     ShowWindow(window_, SW_SHOW);
   }
   void TearDown() override {
@@ -31,7 +31,7 @@ class HostTest : public ::testing::Test {
     const tk::Rect centre{1, 1, 3, 3};
     Attach(test_pictures::SolidPng(4, 4, kWhite), &centre);
   }
-  std::uint32_t PixelAt(int x, int y) { return tk::offscreen::Render(window_).At(x, y); }
+  std::uint32_t PixelAt(int x, int y) { return offscreen::Render(window_).At(x, y); }
 
   HWND window_ = nullptr;
   tk::Host host_;

@@ -7,7 +7,7 @@
 
 namespace {
 
-namespace off = tk::offscreen;
+namespace off = offscreen;
 
 std::vector<std::string> g_calls;
 
@@ -163,7 +163,7 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
 
 TEST(HostClose, HidesTheWindowBeforeItsOwnProcedureGetsTheClose) {
   HWND window = CreateWindowForThread(RecordingProc, nullptr);
-  win::SetWindowSurface(window, win::MakeOffscreenSurface(100, 100));
+  win::SetWindowSurface(window, offscreen::MakeSurface(100, 100));
   ShowWindow(window, SW_SHOW);
   tk::Host host;
   ASSERT_TRUE(host.AttachHost(window, {}, 0, 0, -1, 1, false, true, nullptr));
@@ -173,14 +173,6 @@ TEST(HostClose, HidesTheWindowBeforeItsOwnProcedureGetsTheClose) {
   EXPECT_FALSE(IsWindow(window));
 }
 
-TEST(Argb, DefaultArgbSwapsRedAndBlueAndTurns255Into254) {
-  EXPECT_EQ(tk::DefaultArgb(0x808080, 255), 0xFE808080u);
-  EXPECT_EQ(tk::DefaultArgb(0x808080), 0xFE808080u);
-  EXPECT_EQ(tk::DefaultArgb(0x000080, 180), 0xB4800000u);
-  EXPECT_EQ(tk::DefaultArgb(0, 210), 0xD2000000u);
-  EXPECT_EQ(tk::DefaultArgb(0x12345678, 0), 0x00785634u) << "the high byte is dropped";
-  EXPECT_EQ(tk::DefaultArgb(0x123456, 256), 0x00563412u);
-}
 
 }  // namespace
 

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include "platform/toolkit/picture.h"
+#include "platform/toolkit/render/picture.h"
 #include "tests/support/pixels.h"
 #include "tests/toolkit/pictures.h"
 
 namespace {
 
-using tk::detail::Picture;
+using tk::render::Picture;
 namespace tp = test_pictures;
 
 std::uint32_t PixelOf(const Picture& picture, int frame, int x, int y) {
-  cairo_surface_t* s = picture.frames()[static_cast<std::size_t>(frame)].surface;
+  cairo_surface_t* s = picture.frames()[static_cast<std::size_t>(frame)].surface.get();
   const auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
   return reinterpret_cast<const std::uint32_t*>(row)[x];
 }
@@ -140,7 +140,7 @@ TEST(PictureDecode, OtherFormatsAndCutFilesGiveNoPicture) {
 
 TEST(PictureDecode, AnimatedGifKeepsEveryFrameWithItsDelay) {
   const rt::Bytes gif = tp::Gif(6, 4, {0xFF0000, 0x00FF00, 0x0000FF}, {2, 0, 7});
-  EXPECT_EQ(tk::detail::GifFrameDelays(gif), (std::vector<int>{2, 0, 7}));
+  EXPECT_EQ(tk::render::GifFrameDelays(gif), (std::vector<int>{2, 0, 7}));
   auto picture = Picture::Decode(gif);
   ASSERT_NE(picture, nullptr);
   ASSERT_EQ(picture->frames().size(), 3u);
@@ -158,7 +158,7 @@ TEST(PictureDecode, AnimatedGifKeepsEveryFrameWithItsDelay) {
 TEST(PictureDecode, GifBlockWalkStopsAtTheEndOfTheData) {
   const rt::Bytes gif = tp::Gif(6, 4, {0xFF0000, 0x00FF00}, {1, 1});
   for (std::size_t n = 0; n < gif.size(); ++n) {
-    const auto delays = tk::detail::GifFrameDelays(std::span(gif.data(), n));
+    const auto delays = tk::render::GifFrameDelays(std::span(gif.data(), n));
     EXPECT_LE(delays.size(), 2u);
   }
 }

@@ -42,7 +42,7 @@ void Build() {
                    options);
   g_picture.SetTooltip("picture");
   tk::LabelOptions label;
-  label.colour = tk::DefaultArgb(0x808080);
+  label.colour = 0xFE808080;  // grey at alpha 254, as the program makes its colours
   g_title.Create(window, 27, 7, 300, 25, "Quillo-AR Tamsel 2023", label);
   g_button.Create(window, 419, 1, 30, 27);
   g_button.SetButtonImages(test_pictures::SolidPng(30, 27, 0xFF555555),

@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace off = tk::offscreen;
+namespace off = offscreen;
 using test_pictures::SolidPng;
 
 constexpr int kPictures = 4;

@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace off = tk::offscreen;
+namespace off = offscreen;
 using test_pictures::SolidPng;
 
 std::vector<std::string> g_events;

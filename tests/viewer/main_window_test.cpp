@@ -201,7 +201,7 @@ TEST_F(PhotoView, WhatDragsTheWindow) {
       {"corner picture", 30, 400, false}, {"close button", 434, 14, false},
       {"minimise button", 404, 14, false}, {"view switch", 90, 340, false},
   };
-  for (const Case& c : photoView) EXPECT_EQ(tk::offscreen::WouldDrag(window(), c.x, c.y), c.drags) << c.where;
+  for (const Case& c : photoView) EXPECT_EQ(offscreen::WouldDrag(window(), c.x, c.y), c.drags) << c.where;
 
   viewer::OnViewSwitch(0, tk::kEventClick, 0, 0);
   PumpFor(5);
@@ -210,11 +210,11 @@ TEST_F(PhotoView, WhatDragsTheWindow) {
       {"card caption", 225, 190, true},  {"open button", 225, 290, false},
       {"card strip", 225, 226, false},   {"view switch", 90, 340, false},
   };
-  for (const Case& c : cardView) EXPECT_EQ(tk::offscreen::WouldDrag(window(), c.x, c.y), c.drags) << c.where;
+  for (const Case& c : cardView) EXPECT_EQ(offscreen::WouldDrag(window(), c.x, c.y), c.drags) << c.where;
 }
 
 TEST_F(PhotoView, ViewSwitchTogglesTheViews) {
-  tk::offscreen::Click(window(), 90, 340);
+  offscreen::Click(window(), 90, 340);
   PumpFor(5);
   EXPECT_FALSE(g.PhotoBox().SetVisible());
   for (tk::Element* e : std::initializer_list<tk::Element*>{g.fortuneCard, g.cardOverlay, g.openButton, g.cardStrip,
@@ -222,11 +222,11 @@ TEST_F(PhotoView, ViewSwitchTogglesTheViews) {
     EXPECT_TRUE(e->SetVisible());
   // In the card view neither the timer nor a click on the background starts a download.
   viewer::OnRefresh();
-  tk::offscreen::Click(window(), 430, 300);
+  offscreen::Click(window(), 430, 300);
   PumpFor(5);
   EXPECT_EQ(viewer::g_downloadThread, nullptr);
 
-  tk::offscreen::Click(window(), 90, 340);
+  offscreen::Click(window(), 90, 340);
   PumpFor(5);
   EXPECT_TRUE(g.PhotoBox().SetVisible());
   for (tk::Element* e : std::initializer_list<tk::Element*>{g.fortuneCard, g.cardOverlay, g.openButton, g.cardStrip,
@@ -251,7 +251,7 @@ TEST_F(PhotoView, OpenedCardIsClosedAgainWhenTheCardViewIsEntered) {
 
 TEST_F(PhotoView, MinimiseButtonMinimises) {
   EXPECT_TRUE(IsWindowVisible(window()));
-  tk::offscreen::Click(window(), 404, 14);
+  offscreen::Click(window(), 404, 14);
   PumpFor(10);
   EXPECT_FALSE(IsWindowVisible(window()));
 }
@@ -259,7 +259,7 @@ TEST_F(PhotoView, MinimiseButtonMinimises) {
 TEST_F(PhotoView, CloseButtonEndsTheProcessWithExitCodeZero) {
   EXPECT_EXIT(
       {
-        tk::offscreen::Click(window(), 434, 14);
+        offscreen::Click(window(), 434, 14);
         PumpFor(2000);
         std::exit(7);
       },
@@ -267,20 +267,20 @@ TEST_F(PhotoView, CloseButtonEndsTheProcessWithExitCodeZero) {
 }
 
 TEST_F(PhotoView, CloseButtonReleasedElsewhereDoesNothing) {
-  tk::offscreen::MousePress(window(), 434, 14);
-  tk::offscreen::MouseMove(window(), 300, 200);
-  tk::offscreen::MouseRelease(window(), 300, 200);
+  offscreen::MousePress(window(), 434, 14);
+  offscreen::MouseMove(window(), 300, 200);
+  offscreen::MouseRelease(window(), 300, 200);
   PumpFor(100);
   EXPECT_TRUE(IsWindow(window()));
 }
 
 TEST_F(PhotoView, EscapeAloneCloses) {
-  tk::offscreen::Key(window(), VK_ESCAPE, /*shift=*/true);
+  offscreen::Key(window(), VK_ESCAPE, /*shift=*/true);
   PumpFor(50);
   EXPECT_TRUE(IsWindow(window()));
   EXPECT_EXIT(
       {
-        tk::offscreen::Key(window(), VK_ESCAPE);
+        offscreen::Key(window(), VK_ESCAPE);
         PumpFor(2000);
         std::exit(7);
       },
@@ -294,10 +294,10 @@ TEST_F(PhotoView, TooltipsOfTheButtonsAndTheCorner) {
   };
   const Tip tips[] = {{434, 14, "关闭"}, {404, 14, "最小化"}, {30, 400, "嘿嘿！福来啦~"}};
   for (const Tip& tip : tips) {
-    tk::offscreen::MouseMove(window(), tip.x, tip.y);
-    PumpFor(3000, [&] { return tk::offscreen::TooltipText(window()) == tip.text; });
-    EXPECT_EQ(tk::offscreen::TooltipText(window()), tip.text);
-    tk::offscreen::MouseMove(window(), 300, 440);
+    offscreen::MouseMove(window(), tip.x, tip.y);
+    PumpFor(3000, [&] { return offscreen::TooltipText(window()) == tip.text; });
+    EXPECT_EQ(offscreen::TooltipText(window()), tip.text);
+    offscreen::MouseMove(window(), 300, 440);
     PumpFor(50);
   }
 }

@@ -7,7 +7,6 @@
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/window.h"
 #include "platform/win/messages.h"
-#include "viewer/texts.h"
 
 namespace viewer_test {
 
@@ -36,14 +35,9 @@ Rgba DecodedPicture::At(int x, int y) const {
 }
 
 void MainWindowTest::SetUp() {
-  viewer::BuildGlobals();
-  tk::Initialize(*viewer::g.contextMenu);
-  rt::WindowTemplate startup;
-  startup.title = viewer::texts::kWindowTitle;
-  startup.onCreate = viewer::BuildMainWindow;
-  startup.onDestroy = viewer::OnStartupWindowDestroyed;
-  startup.offscreen = true;
-  rt::CreateStartupWindow(startup);
+  // The program's own start-up, on the offscreen window system in place of the display.
+  offscreen::UseForStartupWindows();
+  viewer::StartProgram();
   ASSERT_NE(rt::StartupWindow(), nullptr);
   PumpFor(20);
 }
@@ -53,7 +47,7 @@ HWND MainWindowTest::window() const { return rt::StartupWindow(); }
 void MainWindowTest::PumpFor(int ms, const std::function<bool()>& done) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    tk::offscreen::Pump();
+    offscreen::Pump();
     if (done && done()) return;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
@@ -61,7 +55,7 @@ void MainWindowTest::PumpFor(int ms, const std::function<bool()>& done) const {
   }
 }
 
-tk::Rect DiffBox(const tk::offscreen::Frame& a, const tk::offscreen::Frame& b) {
+tk::Rect DiffBox(const offscreen::Frame& a, const offscreen::Frame& b) {
   tk::Rect box{a.width, a.height, 0, 0};
   bool any = false;
   for (int y = 0; y < a.height; ++y) {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "assets/assets.h"
-#include "platform/toolkit/offscreen.h"
+#include "tests/support/offscreen_host.h"
 #include "tests/support/pixels.h"
 #include "viewer/viewer.h"
 
@@ -34,13 +34,13 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
   HWND window() const;
-  tk::offscreen::Frame Render() const { return tk::offscreen::Render(window()); }
+  offscreen::Frame Render() const { return offscreen::Render(window()); }
   // Runs the main thread's messages for `ms` milliseconds, or until `done` answers true.
   void PumpFor(int ms, const std::function<bool()>& done = {}) const;
 };
 
 // The box (left, top, right, bottom; right and bottom exclusive) of the pixels that differ between
 // two frames; all zero when none differ.
-tk::Rect DiffBox(const tk::offscreen::Frame& a, const tk::offscreen::Frame& b);
+tk::Rect DiffBox(const offscreen::Frame& a, const offscreen::Frame& b);
 
 }  // namespace viewer_test

@@ -6,8 +6,7 @@
 
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/window.h"
-#include "platform/runtime/window/x11_connection.h"
-#include "platform/runtime/window/x11_window.h"
+#include "platform/runtime/window/x11_window_system.h"
 #include "platform/win/com.h"
 #include "platform/win/window.h"
 
@@ -19,6 +18,12 @@ HWND g_startup = nullptr;
 int g_startupWidth = 0;
 int g_liveWindows = 0;
 void (*g_onDestroy)() = nullptr;
+std::shared_ptr<WindowSystem> g_system;  // null: the X11 one, made when first needed
+
+WindowSystem& System() {
+  if (!g_system) g_system = std::make_shared<detail::X11WindowSystem>();
+  return *g_system;
+}
 
 LRESULT StartupWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
   switch (msg) {
@@ -27,8 +32,7 @@ LRESULT StartupWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
       return 0;
     case WM_DESTROY:
       if (g_onDestroy) g_onDestroy();
-      if (auto surface = std::dynamic_pointer_cast<detail::X11Window>(win::GetWindowSurface(hwnd)))
-        surface->Close();
+      if (auto surface = win::GetWindowSurface(hwnd)) surface->Close();
       win::SetWindowSurface(hwnd, nullptr);
       if (hwnd == g_startup) g_startup = nullptr;
       // The loop may be waiting inside the window system's pump: an empty message wakes it to
@@ -69,32 +73,16 @@ void StartRuntime() {
   CoInitialize(nullptr);
 }
 
+void UseWindowSystem(std::shared_ptr<WindowSystem> system) { g_system = std::move(system); }
+
 void CreateStartupWindow(const WindowTemplate& t) {
   HWND hwnd = CreateWindowForThread(StartupWindowProc, nullptr);
-  if (t.offscreen) {
-    win::SetWindowSurface(hwnd, win::MakeOffscreenSurface(t.width, t.height));
-  } else {
-    detail::X11Display* display = detail::X11Display::Open();
-    if (!display) {
-      DestroyWindow(hwnd);
-      FatalError(kStartupWindowFailed);
-    }
-    // Centred on the primary monitor, each quotient truncated toward zero.
-    const detail::ScreenArea screen = display->PrimaryMonitor();
-    detail::X11WindowSpec spec;
-    spec.title = GbkToUtf8(t.title);
-    spec.x = screen.x + (screen.width - t.width) / 2;
-    spec.y = screen.y + (screen.height - t.height) / 2;
-    spec.width = t.width;
-    spec.height = t.height;
-    spec.icon48 = t.icon48;
-    auto surface = detail::X11Window::Create(*display, hwnd, spec);
-    if (!surface) {
-      DestroyWindow(hwnd);
-      FatalError(kStartupWindowFailed);
-    }
-    win::SetWindowSurface(hwnd, surface);
+  auto surface = System().CreateSurface(hwnd, t);
+  if (!surface) {
+    DestroyWindow(hwnd);
+    FatalError(kStartupWindowFailed);
   }
+  win::SetWindowSurface(hwnd, surface);
   g_startup = hwnd;
   g_startupWidth = t.width;
   g_onDestroy = t.onDestroy;

@@ -36,7 +36,7 @@ class X11Window final : public win::WindowSurface,
   ~X11Window() override;
 
   // Gives back the window and everything the server holds for it.
-  void Close();
+  void Close() override;
 
   int Width() const override { return width_; }
   int Height() const override { return height_; }

@@ -1,4 +1,4 @@
-#include "platform/toolkit/picture.h"
+#include "platform/toolkit/render/picture.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -11,7 +11,7 @@
 // The frame iterator of an animation is only offered with GTimeVal, which GLib deprecates.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-namespace tk::detail {
+namespace tk::render {
 namespace {
 
 // An animation keeps every frame decoded; past this many pixels in all, only its first is kept.
@@ -143,10 +143,6 @@ cairo_surface_t* SurfaceFromPixbuf(const GdkPixbuf* pixbuf) {
 std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
-
-Picture::~Picture() {
-  for (PictureFrame& frame : frames_) cairo_surface_destroy(frame.surface);
-}
 
 std::vector<int> GifFrameDelays(std::span<const std::uint8_t> bytes) {
   std::vector<int> delays;
@@ -363,4 +359,4 @@ std::shared_ptr<const Picture> Picture::FromArgb(const std::uint32_t* pixels, in
   return picture;
 }
 
-}  // namespace tk::detail
+}  // namespace tk::render

@@ -1,21 +1,24 @@
-#include "platform/toolkit/offscreen.h"
+#include "tests/support/offscreen_host.h"
 
 #include <cstring>
 
 #include "platform/runtime/runtime.h"
-#include "platform/toolkit/compositor.h"
-#include "platform/toolkit/input.h"
+#include "platform/toolkit/render/renderer.h"
+#include "platform/toolkit/tree/registry.h"
+#include "platform/toolkit/tree/timer_ids.h"
+#include "platform/toolkit/tree/tooltip.h"
 
-namespace tk::offscreen {
+namespace offscreen {
 namespace {
+
+using tk::tree::Node;
 
 LRESULT PlainWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
   if (msg == WM_CLOSE) DestroyWindow(hwnd);
   return 0;
 }
 
-void Walk(std::vector<std::shared_ptr<detail::Node>>& list,
-          const std::function<void(detail::Node&)>& visit) {
+void Walk(std::vector<std::shared_ptr<Node>>& list, const std::function<void(Node&)>& visit) {
   for (auto& node : list) {
     visit(*node);
     Walk(node->children, visit);
@@ -26,22 +29,23 @@ void Walk(std::vector<std::shared_ptr<detail::Node>>& list,
 
 HWND CreateOffscreenWindow(int width, int height) {
   HWND hwnd = CreateWindowForThread(PlainWindowProc, nullptr);
-  win::SetWindowSurface(hwnd, win::MakeOffscreenSurface(width, height));
+  win::SetWindowSurface(hwnd, MakeSurface(width, height));
   return hwnd;
 }
 
 Frame Render(HWND hostWindow) {
   Frame frame;
-  auto host = detail::FindHost(hostWindow);
-  if (!host) return frame;
+  auto host = tk::tree::FindHost(hostWindow);
+  tk::render::Renderer* renderer = tk::render::RendererOf(hostWindow);
+  if (!host || !renderer) return frame;
   host->dirty = true;
-  detail::PaintHost(*host);
-  if (!host->canvas) return frame;
-  frame.width = cairo_image_surface_get_width(host->canvas);
-  frame.height = cairo_image_surface_get_height(host->canvas);
+  host->Paint();
+  cairo_surface_t* canvas = renderer->canvas();
+  if (!canvas) return frame;
+  frame.width = cairo_image_surface_get_width(canvas);
+  frame.height = cairo_image_surface_get_height(canvas);
   frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
-  std::memcpy(frame.pixels.data(), cairo_image_surface_get_data(host->canvas),
-              frame.pixels.size() * 4);
+  std::memcpy(frame.pixels.data(), cairo_image_surface_get_data(canvas), frame.pixels.size() * 4);
   return frame;
 }
 
@@ -79,25 +83,27 @@ bool WouldDrag(HWND window, int x, int y) {
 void Pump() { rt::DoEvents(); }
 
 std::string TooltipText(HWND window) {
-  auto host = detail::FindHost(window);
+  auto host = tk::tree::FindHost(window);
   return host ? host->tooltipShown : std::string();
 }
 
 void StepTransitions(HWND window) {
-  auto host = detail::FindHost(window);
-  if (!host) return;
-  std::vector<detail::Node*> running;
-  Walk(host->top, [&](detail::Node& n) {
-    if (n.transition.running) running.push_back(&n);
+  auto host = tk::tree::FindHost(window);
+  tk::render::Renderer* renderer = tk::render::RendererOf(window);
+  if (!host || !renderer) return;
+  std::vector<tk::tree::ImageBoxNode*> running;
+  Walk(host->top, [&](Node& n) {
+    if (n.kind == tk::kKindImageBox && renderer->Box(n.id).transition.running)
+      running.push_back(static_cast<tk::tree::ImageBoxNode*>(&n));
   });
-  for (detail::Node* n : running) detail::AdvanceTransition(*n);
+  for (tk::tree::ImageBoxNode* box : running) tk::render::AdvanceTransition(*box, renderer->Box(box->id));
 }
 
 void ShowPendingTooltip(HWND window) {
-  if (auto host = detail::FindHost(window)) {
-    KillTimer(window, detail::kTooltipTimer);
-    detail::ShowTooltip(*host);
+  if (auto host = tk::tree::FindHost(window)) {
+    KillTimer(window, tk::tree::kTooltipTimer);
+    tk::tree::ShowTooltip(*host);
   }
 }
 
-}  // namespace tk::offscreen
+}  // namespace offscreen

@@ -11,20 +11,23 @@
 #include <span>
 #include <vector>
 
-namespace tk::detail {
+#include "platform/toolkit/render/cairo_ptr.h"
+
+namespace tk::render {
 
 // A picture whose header asks for more than this is refused before any pixel memory exists.
 inline constexpr std::int64_t kMaxPicturePixels = 16'000'000;
 inline constexpr int kMaxPictureSide = 8192;
 
+// A frame owns the surface it is made with.
 struct PictureFrame {
-  cairo_surface_t* surface = nullptr;  // owned
-  int delayMs = 0;                     // how long an animation shows this frame
+  PictureFrame(cairo_surface_t* surface, int delayMs) : surface(surface), delayMs(delayMs) {}
+  SurfacePtr surface;
+  int delayMs = 0;  // how long an animation shows this frame
 };
 
 class Picture {
  public:
-  ~Picture();
   Picture() = default;
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
@@ -58,4 +61,4 @@ using PicturePtr = std::shared_ptr<const Picture>;
 // empty when the data is no GIF or is cut short before the first image.
 std::vector<int> GifFrameDelays(std::span<const std::uint8_t> bytes);
 
-}  // namespace tk::detail
+}  // namespace tk::render

@@ -1,5 +1,5 @@
-// Driving a toolkit host without a display, for tests: render its window into pixels and stand
-// in for the user's mouse and keyboard.
+// Driving a toolkit host without a display, for tests and benchmarks: render its window into
+// pixels and stand in for the user's mouse and keyboard.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "platform/win/win.h"
+#include "tests/support/offscreen_window.h"
 
-namespace tk::offscreen {
+namespace offscreen {
 
 // A window of the calling thread with an offscreen surface of the given size, ready for
 // Host::AttachHost. Destroy it with DestroyWindow.
@@ -42,4 +43,4 @@ void ShowPendingTooltip(HWND window);
 // The text of the tooltip shown now (UTF-8), empty when none is shown.
 std::string TooltipText(HWND window);
 
-}  // namespace tk::offscreen
+}  // namespace offscreen
