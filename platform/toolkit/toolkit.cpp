@@ -26,9 +26,10 @@ using render::PicturePtr;
 
 // Runs `change` on the element's window thread: at once on that thread, else handed over and
 // waited for. Nothing runs for an element never created, a window that is gone, or a calling
-// thread that has been asked to stop; then the answer is false. `change` owns what it uses,
-// since a stopped caller may return before the window thread gets to it.
-bool OnWindowThread(const std::shared_ptr<tree::Node>& node, std::function<void()> change) {
+// thread that has been asked to stop; then the answer is false. What `change` uses it must own
+// (the window thread runs a copy of it), since a stopped caller may return before the window
+// thread gets to it.
+bool OnWindowThread(const std::shared_ptr<tree::Node>& node, const std::function<void()>& change) {
   if (!node || !node->window || rt::ThreadStopRequested()) return false;
   return win::RunOnWindowThread(node->window, change);
 }

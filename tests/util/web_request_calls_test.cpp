@@ -145,8 +145,7 @@ TEST_F(WebRequestCalls, ViewersCallOverHttpsAndHttp) {
   EXPECT_EQ(g.calls, (std::vector<std::string>{
                          "InternetOpenA(1, null, null, 0)",
                          "InternetConnectA(open, 'img.example.com', 443, null, null, 3, 0, 0)",
-                         "HttpOpenRequestA(connection, 'GET', '/a/b.png?imageView2/0/format/png', "
-                         "'HTTP/1.1', null, null, flags, 0)",
+                         "HttpOpenRequestA(connection, 'GET', '/a/b.png?imageView2/0/format/png', 'HTTP/1.1', null, null, flags, 0)",
                          "HttpSendRequestA(request, 0)",
                          "InternetReadFile(request, 1024)", "InternetReadFile(request, 1024)",
                          "InternetReadFile(request, 1024)", "InternetReadFile(request, 1024)",
@@ -180,7 +179,10 @@ TEST_F(WebRequestCalls, AnAddressThatBreaksALineIsNotSent) {
                           Text("http://h/a\nb"), Text("http://h/a\rb")}) {
     SCOPED_TRACE(url);
     const Text headers = RunWithHeaders(url, "A: 1");
-    EXPECT_EQ(headers, "A: 1\r\nReferer: " + url + kDefaultLines);
+    Text expected = "A: 1\r\nReferer: ";
+    expected += url;
+    expected += kDefaultLines;
+    EXPECT_EQ(headers, expected);
     EXPECT_EQ(std::count_if(g.calls.begin(), g.calls.end(),
                             [](const std::string& call) { return call.rfind("HttpSend", 0) == 0; }),
               0);
@@ -258,7 +260,10 @@ TEST_F(WebRequestCalls, CookiesGivenOmittedOrEmpty) {
     Run("http://h/", p);
     EXPECT_EQ(g.flags & INTERNET_FLAG_NO_COOKIES, INTERNET_FLAG_NO_COOKIES);
     const Text cookieLine = given.empty() ? "" : "\r\nCookie: " + given;
-    EXPECT_EQ(g.sentHeaders, "Cookie: old=1\r\nReferer: http://h/" + kDefaultLines + cookieLine);
+    Text expectedSent = "Cookie: old=1\r\nReferer: http://h/";
+    expectedSent += kDefaultLines;
+    expectedSent += cookieLine;
+    EXPECT_EQ(g.sentHeaders, expectedSent);
     Text expectedCookies = given, expectedNew = "a=1; b=2";
     util::MergeCookies(expectedCookies, expectedNew);
     EXPECT_EQ(cookies, expectedCookies);

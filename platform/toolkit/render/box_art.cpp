@@ -69,10 +69,13 @@ void DrawBoxContent(cairo_t* cr, const tree::ImageBoxNode& box, BoxArt& art,
         }
         cairo_paint(cr);
         break;
-      case 2:
-        cairo_set_source_surface(cr, surface, ox + (box.width - pw) / 2, oy + (box.height - ph) / 2);
+      case 2: {
+        // Centred on whole pixels, as the box's size and the picture's are whole.
+        const int dx = (box.width - pw) / 2, dy = (box.height - ph) / 2;
+        cairo_set_source_surface(cr, surface, ox + dx, oy + dy);
         cairo_paint(cr);
         break;
+      }
       case 3:
         DrawNineGrid(cr, surface, pw, ph, box.nineGrid.value_or(Rect{0, 0, 0, 0}), ox, oy, w, h);
         break;

@@ -254,7 +254,7 @@ std::shared_ptr<const Picture> Picture::DecodePng(std::span<const std::uint8_t> 
   auto picture = std::make_shared<Picture>();
   picture->width_ = cairo_image_surface_get_width(surface);
   picture->height_ = cairo_image_surface_get_height(surface);
-  picture->frames_.push_back(PictureFrame{surface, 0});
+  picture->frames_.emplace_back(surface, 0);
   return picture;
 }
 
@@ -314,7 +314,7 @@ std::shared_ptr<const Picture> Picture::DecodeAnew(std::span<const std::uint8_t>
         cairo_surface_t* surface = frame ? SurfaceFromPixbuf(frame) : nullptr;
         if (!surface) break;
         const int delay = stored == 0 && repairZeroDelays ? 100 : stored * 10;
-        picture->frames_.push_back(PictureFrame{surface, delay});
+        picture->frames_.emplace_back(surface, delay);
         const int step = gdk_pixbuf_animation_iter_get_delay_time(iter);
         if (step < 0) break;
         g_time_val_add(&time, static_cast<glong>(step) * 1000);
@@ -325,7 +325,7 @@ std::shared_ptr<const Picture> Picture::DecodeAnew(std::span<const std::uint8_t>
     if (picture->frames_.empty()) {
       GdkPixbuf* still = gdk_pixbuf_animation_get_static_image(animation);
       cairo_surface_t* surface = still ? SurfaceFromPixbuf(still) : nullptr;
-      if (surface) picture->frames_.push_back(PictureFrame{surface, 0});
+      if (surface) picture->frames_.emplace_back(surface, 0);
     }
     if (picture->frames_.empty()) picture.reset();
   }
@@ -355,7 +355,7 @@ std::shared_ptr<const Picture> Picture::FromArgb(const std::uint32_t* pixels, in
   auto picture = std::make_shared<Picture>();
   picture->width_ = width;
   picture->height_ = height;
-  picture->frames_.push_back(PictureFrame{surface, 0});
+  picture->frames_.emplace_back(surface, 0);
   return picture;
 }
 

@@ -8,8 +8,8 @@ namespace tk::tree {
 namespace {
 
 Node* HitIn(std::vector<std::shared_ptr<Node>>& list, int x, int y) {
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    Node& n = **it;
+  for (std::size_t i = list.size(); i-- > 0;) {  // the topmost first
+    Node& n = *list[i];
     if (!n.visible) continue;
     if (x < n.x || y < n.y || x >= n.x + n.width || y >= n.y + n.height) continue;
     // A child is drawn clipped to its parent, so it can only be hit inside it.
