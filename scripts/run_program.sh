@@ -107,8 +107,16 @@ sh "$host_dir/make_ca.sh" "$tmp" >"$tmp/make_ca.log" 2>&1 ||
   say_alone "make_ca.sh failed: $(tail -n 1 "$tmp/make_ca.log")"
 rm -f -- "$tmp/ca.key"
 printf '127.0.0.1 localhost img.tamsel.test\n::1 localhost\n' >"$tmp/hosts"
-cat /etc/ssl/certs/ca-certificates.crt "$tmp/ca.pem" >"$tmp/ca-certificates.crt"
 if [ -n "$drop_uid" ]; then chown -R "$drop_uid:$drop_gid" "$tmp"; fi
+# The system's certificates with the host's authority beside them: in the bundle, and under its
+# subject hash in the folder, where the program looks a chain's authority up.
+cp -a /etc/ssl/certs "$tmp/certs"
+rm -f -- "$tmp/certs/ca-certificates.crt"
+cat /etc/ssl/certs/ca-certificates.crt "$tmp/ca.pem" >"$tmp/certs/ca-certificates.crt"
+ca_hash=$(openssl x509 -hash -noout -in "$tmp/ca.pem")
+n=0
+while [ -e "$tmp/certs/$ca_hash.$n" ]; do n=$((n + 1)); done
+cp "$tmp/ca.pem" "$tmp/certs/$ca_hash.$n"
 
 # Inside the namespace: the host, and once it listens, the program, both under the given command
 # prefix; the program's exit status is this function's. It reaches the namespace through bash -c
@@ -143,7 +151,7 @@ run_inside() {  # host_dir tmp python program [prefix...]
 in_user_namespace() {  # the arguments of run_inside
   ip link set lo up &&
     mount --bind "$2/hosts" /etc/hosts &&
-    mount --bind "$2/ca-certificates.crt" /etc/ssl/certs/ca-certificates.crt &&
+    mount --bind "$2/certs" /etc/ssl/certs &&
     run_inside "$@"
 }
 
@@ -162,10 +170,8 @@ if [ "$(id -u)" -eq 0 ]; then
   etc=/etc/netns/$ns
   mkdir -p "$etc/ssl"
   cp "$tmp/hosts" "$etc/hosts"
-  cp -a /etc/ssl/certs "$etc/ssl/certs"
+  cp -a "$tmp/certs" "$etc/ssl/certs"
   if [ -e /etc/ssl/openssl.cnf ]; then cp -a /etc/ssl/openssl.cnf "$etc/ssl/"; fi
-  rm -f -- "$etc/ssl/certs/ca-certificates.crt"
-  cp "$tmp/ca-certificates.crt" "$etc/ssl/certs/ca-certificates.crt"
   chmod -R a+rX "$etc"
   ip netns exec "$ns" bash -c "$functions; run_inside \"\$@\"" run_inside \
     "$host_dir" "$tmp" "$python" "$program" "${run_as[@]}" &

@@ -46,6 +46,7 @@ bool LoadAll() {
             Resolve(crypto, "X509_STORE_new", c.X509_STORE_new) &&
             Resolve(crypto, "X509_STORE_load_file", c.X509_STORE_load_file) &&
             Resolve(crypto, "X509_STORE_load_path", c.X509_STORE_load_path) &&
+            Resolve(crypto, "X509_get_default_cert_dir", c.X509_get_default_cert_dir) &&
             Resolve(crypto, "ERR_clear_error", c.ERR_clear_error) &&
             Resolve(ssl, "SSL_CTX_set1_cert_store", c.SSL_CTX_set1_cert_store);
   return ok && c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;

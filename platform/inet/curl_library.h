@@ -38,6 +38,7 @@ struct CurlLibrary {
   decltype(&::X509_STORE_new) X509_STORE_new;
   decltype(&::X509_STORE_load_file) X509_STORE_load_file;
   decltype(&::X509_STORE_load_path) X509_STORE_load_path;
+  decltype(&::X509_get_default_cert_dir) X509_get_default_cert_dir;
   decltype(&::ERR_clear_error) ERR_clear_error;
   decltype(&::SSL_CTX_set1_cert_store) SSL_CTX_set1_cert_store;
 };

@@ -2,9 +2,11 @@
 // returns as soon as bytes arrive, and a stop request of the reading thread wakes its wait at once.
 #include "platform/inet/transfer.h"
 
+#include <dirent.h>
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -30,9 +32,29 @@ constexpr long kConnectSeconds = 15;
 constexpr auto kDeadline = std::chrono::seconds(120);
 constexpr long kIdleSeconds = 30;
 
-// The trusted certificates, read once for the process: parsing the system's whole bundle takes
-// tens of milliseconds, which every download would otherwise pay again. SSL_CERT_FILE and
-// SSL_CERT_DIR name them when set; otherwise libcurl's own defaults do.
+// True when the folder holds certificates under their subject hashes ("1a2b3c4d.0"), where one
+// can be looked up by the name of its subject.
+bool HoldsHashedCertificates(const char* dir) {
+  DIR* folder = opendir(dir);
+  if (!folder) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(folder)) {
+    const char* name = entry->d_name;
+    if (std::strlen(name) >= 10 && name[8] == '.' && std::isdigit(static_cast<unsigned char>(name[9])) &&
+        std::all_of(name, name + 8, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+      found = true;
+      break;
+    }
+  }
+  closedir(folder);
+  return found;
+}
+
+// The trusted certificates, set up once for the process. SSL_CERT_FILE and SSL_CERT_DIR name
+// them when set; otherwise libcurl's own defaults do. The system's bundle holds the same
+// certificates as its folder: where the folder has them under their hashes, only the one a
+// chain needs is read from it, when it is needed, instead of parsing the whole bundle up front
+// (some 150 certificates: tens of milliseconds and about 3 MB kept for the whole run).
 X509_STORE* TrustedStore() {
   static X509_STORE* const store = [] {
     X509_STORE* trusted = Curl().X509_STORE_new();
@@ -44,8 +66,10 @@ X509_STORE* TrustedStore() {
       if (CURL* probe = Curl().easy_init()) {
         Curl().easy_getinfo(probe, CURLINFO_CAINFO, &defaultFile);
         Curl().easy_getinfo(probe, CURLINFO_CAPATH, &defaultDir);
-        file = defaultFile;
-        dir = defaultDir;
+        // A libcurl built with a bundle only names no folder; OpenSSL's own folder is then the
+        // system's.
+        dir = defaultDir ? defaultDir : Curl().X509_get_default_cert_dir();
+        file = dir && HoldsHashedCertificates(dir) ? nullptr : defaultFile;
         // The two texts are libcurl's built-in constants and outlive the handle.
         Curl().easy_cleanup(probe);
       }

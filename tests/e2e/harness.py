@@ -307,6 +307,12 @@ class ImageHost:
                 if out.tell() == 0:
                     out.write(system.read())
                 out.write(b"\n" + ca.read())
+            # And under its subject hash, where the program looks a chain's authority up.
+            subject_hash = subprocess.run(
+                ["openssl", "x509", "-hash", "-noout", "-in", os.path.join(self.dir, "ca.pem")],
+                check=True, capture_output=True, text=True).stdout.strip()
+            shutil.copy(os.path.join(self.dir, "ca.pem"),
+                        os.path.join(ssl_dir, "certs", f"{subject_hash}.0"))
             self.log_path = os.path.join(self.dir, "requests.jsonl")
             self.mode_path = os.path.join(self.dir, "mode")
             self.set_mode(mode)
