@@ -21,23 +21,23 @@ struct Asset {
   std::span<const std::uint8_t> bytes() const { return {data, size}; }
 };
 
-extern const Asset window_background;   // 154 x 155, drawn nine-grid over the whole window
+extern const Asset window_background;  // 154 x 155, drawn nine-grid over the whole window
 extern const Asset close_normal;
 extern const Asset close_hover;
 extern const Asset close_pressed;
 extern const Asset minimise_normal;
 extern const Asset minimise_hover;
 extern const Asset minimise_pressed;
-extern const Asset body_background;     // stretched over the window body
-extern const Asset initial_photo;       // the photo box's picture until the first download
+extern const Asset body_background;  // stretched over the window body
+extern const Asset initial_photo;    // the photo box's picture until the first download
 extern const Asset corner_figure;
-extern const Asset card_closed;         // the fortune card, closed; differs from card_opened
+extern const Asset card_closed;  // the fortune card, closed; differs from card_opened
 extern const Asset card_opened;
-extern const Asset open_normal;         // also the open button's disabled picture
+extern const Asset open_normal;  // also the open button's disabled picture
 extern const Asset open_hover;
 extern const Asset open_pressed;
 extern const Asset card_strip_picture;
-extern const Asset frame_01;            // the opening animation, frame_01 to frame_18
+extern const Asset frame_01;  // the opening animation, frame_01 to frame_18
 extern const Asset frame_02;
 extern const Asset frame_03;
 extern const Asset frame_04;

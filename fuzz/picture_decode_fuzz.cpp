@@ -23,8 +23,8 @@ void Check(std::span<const std::uint8_t> bytes, bool repair) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const bool repair = size > 0 && (data[0] & 1);
   Check(std::span(data, size), repair);
-  static const std::uint8_t kGif[] = {'G', 'I', 'F', '8', '9', 'a', 8, 0, 8, 0, 0x80, 0, 0,
-                                      0, 0, 0, 255, 255, 255};
+  static const std::uint8_t kGif[] = {'G',  'I', 'F', '8', '9', 'a', 8,   0,   8,  0,
+                                      0x80, 0,   0,   0,   0,   0,   255, 255, 255};
   static const std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   using Bytes = std::span<const std::uint8_t>;
   for (Bytes prefix : {Bytes(kGif), Bytes(kPng)}) {

@@ -13,7 +13,7 @@ build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev libxcb-shm0-dev lib
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libcurl4-openssl-dev libssl-dev duktape-dev
   libfontconfig-dev libpng-dev
   fonts-arphic-uming fonts-wqy-microhei ca-certificates)
-test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang-14 libclang-rt-14-dev clang-tidy-14
+test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14
   xvfb openbox xdotool x11-utils imagemagick feh faketime python3-pil curl procps wmctrl
   linux-perf gdb desktop-file-utils)
 # The bundled image host that the program downloads from when it is run.
@@ -97,6 +97,10 @@ test)
 
   # The checks are those of .clang-tidy; any finding fails the run. The clang build names every
   # source but the fuzzers, which the fuzz build names.
+  echo "== The sources as .clang-format lays them out"
+  find util viewer platform assets desktop tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) \
+    -print0 | xargs -0 clang-format-14 --dry-run --Werror
+
   echo "== clang-tidy over the program, its tests, benchmarks and fuzzers"
   tidy build-clang "$PWD/(util|viewer|platform|assets|desktop|tests|bench)/"
   tidy build-fuzz "$PWD/fuzz/"

@@ -39,7 +39,8 @@ std::int32_t ThreadState(HANDLE thread) {
 }
 
 bool TerminateProcessById(std::int32_t processId) {
-  const DWORD id = processId != 0 ? static_cast<DWORD>(processId) : static_cast<DWORD>(CurrentProcessId());
+  const DWORD id =
+      processId != 0 ? static_cast<DWORD>(processId) : static_cast<DWORD>(CurrentProcessId());
   HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id);
   if (!process) return false;
   const bool ended = TerminateProcess(process, 0) == TRUE;

@@ -50,15 +50,14 @@ bool BreaksALine(const Text& url) {
 }  // namespace
 
 const InetApi& PlatformInet() {
-  static const InetApi api{InternetOpenA,    InternetConnectA, HttpOpenRequestA,
-                           HttpSendRequestA, InternetReadFile, HttpQueryInfoA,
-                           InternetCloseHandle};
+  static const InetApi api{InternetOpenA,    InternetConnectA, HttpOpenRequestA,   HttpSendRequestA,
+                           InternetReadFile, HttpQueryInfoA,   InternetCloseHandle};
   return api;
 }
 
 Bytes WebRequest(const Text& url, std::int32_t method, const Text* postText, Text* cookies,
-                 Text* newCookies, Text* headers, Text* location, bool noRedirect,
-                 Bytes* postBytes, const Text* proxy, Text* rawHeaders) {
+                 Text* newCookies, Text* headers, Text* location, bool noRedirect, Bytes* postBytes,
+                 const Text* proxy, Text* rawHeaders) {
   return WebRequestOver(PlatformInet(), url, method, postText, cookies, newCookies, headers,
                         location, noRedirect, postBytes, proxy, rawHeaders);
 }
@@ -96,9 +95,9 @@ Bytes WebRequestOver(const InetApi& inet, const Text& url, std::int32_t method,
   if (!open) return {};
 
   // Connect.
-  HINTERNET connection = inet.connect(open, UrlHost(url).c_str(),
-                                      static_cast<INTERNET_PORT>(UrlPort(url)), nullptr, nullptr,
-                                      INTERNET_SERVICE_HTTP, 0, 0);
+  HINTERNET connection =
+      inet.connect(open, UrlHost(url).c_str(), static_cast<INTERNET_PORT>(UrlPort(url)), nullptr,
+                   nullptr, INTERNET_SERVICE_HTTP, 0, 0);
   if (!connection) {
     inet.closeHandle(open);
     return {};

@@ -57,7 +57,8 @@ bool ShuttingDown() { return g_workersStopping.load(); }
 bool StopWorkers(int timeoutMs) {
   g_workersStopping = true;
   std::unique_lock<std::mutex> lock(g_workersMutex);
-  return g_workersDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_workers == 0; });
+  return g_workersDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [] { return g_workers == 0; });
 }
 
 void BuildGlobals() {

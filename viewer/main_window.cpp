@@ -27,12 +27,14 @@ void BuildMainWindow() {
   // The host.
   g_windowHandle = rt::StartupWindow();
   const tk::Rect nineGrid = MakeRect(44, 69, 62, 92);
-  g.windowHost->AttachHost(g_windowHandle, assets::window_background.bytes(), 0xFF8800, 0, -1, 1, false,
-                           true, &nineGrid);
+  g.windowHost->AttachHost(g_windowHandle, assets::window_background.bytes(), 0xFF8800, 0, -1, 1,
+                           false, true, &nineGrid);
 
   // Title, title strip and the two window buttons.
-  g.titleLabel->Create(g_windowHandle, 27, 7, 300, 25, kTitleLabel, {.colour = ToArgb(0x808080, 255)});
-  g.titleStrip->Create(g_windowHandle, 0, 0, rt::StartupWindowWidth(), 35, {}, {.drawMode = 0, .border = 0});
+  g.titleLabel->Create(g_windowHandle, 27, 7, 300, 25, kTitleLabel,
+                       {.colour = ToArgb(0x808080, 255)});
+  g.titleStrip->Create(g_windowHandle, 0, 0, rt::StartupWindowWidth(), 35, {},
+                       {.drawMode = 0, .border = 0});
   g.titleStrip->SetInteractive(false);
   g.titleStrip->SetOpacity(50);
   g.closeButton->Create(g_windowHandle, rt::StartupWindowWidth() - 31, 1, 30, 27);
@@ -67,17 +69,24 @@ void BuildMainWindow() {
   g.cardStrip->Create(g_windowHandle, 121, 220, 207, 13, assets::card_strip_picture.bytes(),
                       {.border = 0, .visible = false});
   g.CardCaption().Create(g_windowHandle, 113, 170, 224, 40, kCardCaption,
-                         {.colour = ToArgb(0x000080, 180), .font = rt::Text(kCaptionFont), .size = 20,
-                          .style = 1, .alignment = 1, .border = 0, .visible = false});
+                         {.colour = ToArgb(0x000080, 180),
+                          .font = rt::Text(kCaptionFont),
+                          .size = 20,
+                          .style = 1,
+                          .alignment = 1,
+                          .border = 0,
+                          .visible = false});
 
   // View switch, toast and credit line.
   g.viewSwitch->Create(g_windowHandle, 65, 315, 50, 50, {}, {.border = 0});
   g.viewSwitch->BindEvent(tk::kEventClick, OnViewSwitch);
   g_toastBoxId = g.toastBox->Create(g_windowHandle, 125, 100, 200, 30, {},
                                     {.fill = ToArgb(0, 180), .border = 0, .visible = false});
-  g.toastText->Create(g_toastBoxId, 125, 100, 200, 30, kEasterEgg,
-                      {.colour = ToArgb(0xFFFFFF, 255), .font = rt::Text(kCaptionFont), .size = 15, .border = 0});
-  g.creditLabel->Create(g_windowHandle, 382, 423, 65, 20, kCredit, {.colour = ToArgb(0x808080, 180), .border = 0});
+  g.toastText->Create(
+      g_toastBoxId, 125, 100, 200, 30, kEasterEgg,
+      {.colour = ToArgb(0xFFFFFF, 255), .font = rt::Text(kCaptionFont), .size = 15, .border = 0});
+  g.creditLabel->Create(g_windowHandle, 382, 423, 65, 20, kCredit,
+                        {.colour = ToArgb(0x808080, 180), .border = 0});
 
   // Refresh timer and click routines. The window is asked of the runtime again, as the stop in
   // OnStartupWindowDestroyed asks it, so that the timer's start and stop name its window alike.

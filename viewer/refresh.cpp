@@ -16,15 +16,14 @@ namespace {
 // unwinding against the next one.
 std::mutex g_addressMutex;
 
-rt::Text ImageListText() {
-  return rt::ToText(assets::image_list.bytes());
-}
+rt::Text ImageListText() { return rt::ToText(assets::image_list.bytes()); }
 
 }  // namespace
 
 void OnRefresh() {
   if (g.fortuneCard->SetVisible()) return;  // the card view is shown
-  if (util::ThreadState(g_downloadThread) == util::kThreadRunning) return;  // the last one still runs
+  if (util::ThreadState(g_downloadThread) == util::kThreadRunning)
+    return;  // the last one still runs
   // The handle it replaces belongs to a worker that has ended, and nothing reads it any more.
   if (g_downloadThread) CloseHandle(g_downloadThread);
   g_downloadThread = nullptr;

@@ -14,10 +14,12 @@ namespace {
 // DEFAULT_ICON's 48 x 48 image as the window wants it: one ARGB value a pixel.
 std::vector<std::uint32_t> IconArgb() {
   const assets::IconPixels icon = assets::DefaultIconPixels();
-  std::vector<std::uint32_t> argb(static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height));
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(icon.width) *
+                                  static_cast<std::size_t>(icon.height));
   for (std::size_t i = 0; i < argb.size(); ++i) {
     const std::uint8_t* p = &icon.rgba[i * 4];
-    argb[i] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    argb[i] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) |
+              (std::uint32_t{p[1]} << 8) | p[2];
   }
   return argb;
 }

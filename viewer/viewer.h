@@ -28,7 +28,8 @@ struct Globals {
   tk::Button* closeButton = nullptr;
   tk::Button* minimiseButton = nullptr;
   // Slot 1 background picture, 2 photo box, 3 corner picture. Slot 4, like slot 2 of `labels`, is
-  // built and released with the others and nothing reads it: both arrays keep their size on purpose.
+  // built and released with the others and nothing reads it: both arrays keep their size on
+  // purpose.
   tk::ImageBox* imageBoxes[4] = {};
   tk::ImageBox* fortuneCard = nullptr;
   tk::ImageBox* cardOverlay = nullptr;
@@ -39,7 +40,8 @@ struct Globals {
   tk::ImageBox* toastBox = nullptr;
   tk::Label* toastText = nullptr;
   tk::Label* creditLabel = nullptr;
-  tk::ContextMenu* contextMenu = nullptr;  // the toolkit fills it with its edit commands; unused here
+  tk::ContextMenu* contextMenu =
+      nullptr;  // the toolkit fills it with its edit commands; unused here
 
   tk::ImageBox& BackgroundPicture() const { return *imageBoxes[0]; }
   tk::ImageBox& PhotoBox() const { return *imageBoxes[1]; }
@@ -49,9 +51,9 @@ struct Globals {
 extern Globals g;
 
 // The other global state.
-extern HWND g_windowHandle;           // written once by BuildMainWindow
-extern tk::ControlId g_toastBoxId;    // the toast text's parent
-extern HANDLE g_downloadThread;       // the download worker started last (main thread only)
+extern HWND g_windowHandle;         // written once by BuildMainWindow
+extern tk::ControlId g_toastBoxId;  // the toast text's parent
+extern HANDLE g_downloadThread;     // the download worker started last (main thread only)
 // The address the last download worker picked. Nothing reads it back: it is kept as the record of
 // the picture asked for last, where a debugger or a core file shows it.
 extern rt::Text* g_currentImageAddress;
@@ -77,7 +79,8 @@ void DownloadWorker(void*);
 // --- Views and window handling ---
 
 void OnViewSwitch(tk::ControlId, int, std::intptr_t, std::intptr_t);
-void OnWindowClick(HWND window, tk::ControlId element, int keyFlags, std::intptr_t position, int kind);
+void OnWindowClick(HWND window, tk::ControlId element, int keyFlags, std::intptr_t position,
+                   int kind);
 void OnStartupWindowDestroyed();
 void StopRefreshTimer(HWND window, UINT_PTR id);
 

@@ -53,7 +53,8 @@ void BM_PlainStringSplit(benchmark::State& state) {
     const std::string listA(kList.begin(), kList.end());
     const std::string listB(kList.begin(), kList.end());
     const auto n = PlainSplit(listB).size();
-    const auto line = static_cast<std::size_t>(util::RandomInRange(1, static_cast<std::int32_t>(n)));
+    const auto line =
+        static_cast<std::size_t>(util::RandomInRange(1, static_cast<std::int32_t>(n)));
     std::string address = PlainSplit(listA)[line - 1];
     benchmark::DoNotOptimize(address);
   }

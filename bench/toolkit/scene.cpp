@@ -8,7 +8,8 @@ namespace {
 // Pictures with detail everywhere, so that nothing compresses or scales trivially.
 rt::Bytes Noise(int width, int height, std::uint32_t seed) {
   return test_pictures::Png(width, height, [seed](int x, int y) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^ seed;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^
+                      static_cast<std::uint32_t>(y) * 19349663u ^ seed;
     h ^= h >> 13;
     return 0xFF000000u | (h & 0xFFFFFFu);
   });
@@ -28,10 +29,12 @@ void Build(Scene& s, HWND window) {
                           "\xD5\xE2\xCA\xC7\xD2\xBB\xB8\xF6\xB2\xCA\xB5\xB0"};
   tk::LabelOptions options;
   options.colour = 0xFE808080;  // grey at alpha 254, as the program makes its colours
-  for (int i = 0; i < 4; ++i) s.labels[i].Create(window, 27, 7 + 100 * i, 300, 25, texts[i], options);
+  for (int i = 0; i < 4; ++i)
+    s.labels[i].Create(window, 27, 7 + 100 * i, 300, 25, texts[i], options);
   for (int i = 0; i < 2; ++i) {
     s.buttons[i].Create(window, 419 - 30 * i, 1, 30, 27);
-    s.buttons[i].SetButtonImages(Noise(30, 27, 10u + i), Noise(30, 27, 20u + i), Noise(30, 27, 30u + i));
+    s.buttons[i].SetButtonImages(Noise(30, 27, 10u + i), Noise(30, 27, 20u + i),
+                                 Noise(30, 27, 30u + i));
   }
   s.photoPicture = Noise(350, 350, 5);
   s.otherPhoto = Noise(350, 350, 6);

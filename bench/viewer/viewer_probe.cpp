@@ -1,12 +1,14 @@
 // An outside observer of a program's window on an X display, for the viewer's benchmarks.
 //
 //   viewer_probe start [--no-network] WIDTH HEIGHT SETTLE_MS -- COMMAND [ARGS...]
-//     Starts COMMAND (with --no-network in a network namespace of its own, which needs root) and watches for a new viewable window of WIDTH x HEIGHT. Once it is mapped
-//     the whole window is read back with XGetImage as fast as the server answers, until SETTLE_MS
-//     after the map; the settled picture is the last one read. Prints, in milliseconds from the
-//     moment just before the exec:
-//       pid PID / exec_ns NS (on CLOCK_MONOTONIC) / window ID / map MS / frame MS (first read equal to the settled picture) /
-//       change MS HASH (every read that differs from the one before) / hwm KB / rss KB
+//     Starts COMMAND (with --no-network in a network namespace of its own, which needs root) and
+//     watches for a new viewable window of WIDTH x HEIGHT. Once it is mapped the whole window is
+//     read back with XGetImage as fast as the server answers, until SETTLE_MS after the map; the
+//     settled picture is the last one read. Prints, in milliseconds from the moment just before the
+//     exec:
+//       pid PID / exec_ns NS (on CLOCK_MONOTONIC) / window ID / map MS / frame MS (first read equal
+//       to the settled picture) / change MS HASH (every read that differs from the one before) /
+//       hwm KB / rss KB
 //     and leaves the program running (the caller ends it).
 //
 //   viewer_probe ping WINDOW DURATION_MS INTERVAL_US [X Y W H]
@@ -24,8 +26,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,7 +60,8 @@ std::uint64_t HashImage(const XImage* image) {
   std::uint64_t h = 1469598103934665603ull;
   const int rowBytes = image->width * (image->bits_per_pixel / 8);
   for (int y = 0; y < image->height; ++y) {
-    const auto* row = reinterpret_cast<const unsigned char*>(image->data) + y * image->bytes_per_line;
+    const auto* row =
+        reinterpret_cast<const unsigned char*>(image->data) + y * image->bytes_per_line;
     for (int x = 0; x < rowBytes; ++x) {
       // Only the colour bytes: the fourth byte of a 24-bit visual's pixel carries nothing.
       if (image->bits_per_pixel == 32 && x % 4 == 3) continue;
@@ -256,16 +259,19 @@ int Ping(Display* d, Window window, int durationMs, int intervalUs, const int* r
     if (wait > 0) poll(&p, 1, static_cast<int>(wait / 1000000));
   }
   for (std::size_t i = 0; i < sent.size(); ++i)
-    std::printf("ping %lld %lld\n", static_cast<long long>(sent[i]), static_cast<long long>(answered[i]));
+    std::printf("ping %lld %lld\n", static_cast<long long>(sent[i]),
+                static_cast<long long>(answered[i]));
   for (const auto& [at, hash] : changes)
-    std::printf("watch %lld %016llx\n", static_cast<long long>(at), static_cast<unsigned long long>(hash));
+    std::printf("watch %lld %016llx\n", static_cast<long long>(at),
+                static_cast<unsigned long long>(hash));
   return 0;
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: viewer_probe start [--no-network] WIDTH HEIGHT SETTLE_MS -- COMMAND [ARGS...]\n"
-               "       viewer_probe ping WINDOW DURATION_MS INTERVAL_US [X Y W H]\n");
+  std::fprintf(
+      stderr,
+      "usage: viewer_probe start [--no-network] WIDTH HEIGHT SETTLE_MS -- COMMAND [ARGS...]\n"
+      "       viewer_probe ping WINDOW DURATION_MS INTERVAL_US [X Y W H]\n");
   return 2;
 }
 

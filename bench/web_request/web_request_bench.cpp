@@ -3,7 +3,8 @@
 //
 // Figures: bytes per second of a 16 MiB body (the largest taken) over HTTP and HTTPS for both,
 // the peak resident memory of this process against the body size, the median time of one small
-// HTTPS request with new handles each time, and how long a stalled download takes to end after KillThread.
+// HTTPS request with new handles each time, and how long a stalled download takes to end after
+// KillThread.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -131,10 +132,20 @@ void KillStalledDownload(benchmark::State& state) {
   state.counters["max_ms"] = *std::max_element(times.begin(), times.end()) * 1e3;
 }
 
-BENCHMARK(WebRequestBigBody)->Arg(0)->Arg(1)->ArgName("https")->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->MinTime(2.0);
-BENCHMARK(CurlToolBigBody)->Arg(0)->Arg(1)->ArgName("https")->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->MinTime(2.0);
+BENCHMARK(WebRequestBigBody)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("https")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(CurlToolBigBody)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("https")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(WebRequestSmallHttps)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 BENCHMARK(KillStalledDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

@@ -53,8 +53,8 @@ bool Parse(const char* text, Listed* cookie) {
 bool Expired(const Listed& cookie) {
   const long long expires = std::atoll(cookie.fields[4].c_str());
   return expires != 0 && expires < std::chrono::duration_cast<std::chrono::seconds>(
-                                        std::chrono::system_clock::now().time_since_epoch())
-                                        .count();
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count();
 }
 
 // libcurl keeps no age that it hands out, so the store's order is kept here: when each cookie
@@ -69,9 +69,10 @@ CURLSH* CookieStore() {
   static CURLSH* const store = [] {
     CURLSH* share = Curl().share_init();
     if (!share) return share;
-    const bool ready = Curl().share_setopt(share, CURLSHOPT_LOCKFUNC, LockShare) == CURLSHE_OK &&
-                       Curl().share_setopt(share, CURLSHOPT_UNLOCKFUNC, UnlockShare) == CURLSHE_OK &&
-                       Curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK;
+    const bool ready =
+        Curl().share_setopt(share, CURLSHOPT_LOCKFUNC, LockShare) == CURLSHE_OK &&
+        Curl().share_setopt(share, CURLSHOPT_UNLOCKFUNC, UnlockShare) == CURLSHE_OK &&
+        Curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK;
     // Without its locks the share would be unsafe across threads: requests then keep no cookies.
     return ready ? share : nullptr;
   }();
@@ -111,7 +112,8 @@ void BoundCookieStore(CURL* easy) {
     }
     // The same cookie again, expired and empty, takes its place; libcurl then removes it.
     const std::vector<std::string>& f = cookie.fields;
-    const std::string expired = f[0] + '\t' + f[1] + '\t' + f[2] + '\t' + f[3] + "\t1\t" + f[5] + '\t';
+    const std::string expired =
+        f[0] + '\t' + f[1] + '\t' + f[2] + '\t' + f[3] + "\t1\t" + f[5] + '\t';
     Curl().easy_setopt(easy, CURLOPT_COOKIELIST, expired.c_str());
     g_ages.erase(cookie.key);
   }

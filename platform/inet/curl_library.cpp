@@ -28,8 +28,8 @@ bool LoadAll() {
             Resolve(curl, "curl_easy_setopt", c.easy_setopt) &&
             Resolve(curl, "curl_easy_getinfo", c.easy_getinfo) &&
             Resolve(curl, "curl_easy_pause", c.easy_pause) &&
-            Resolve(curl, "curl_easy_cleanup", c.easy_cleanup) && Resolve(curl, "curl_free", c.free) &&
-            Resolve(curl, "curl_multi_init", c.multi_init) &&
+            Resolve(curl, "curl_easy_cleanup", c.easy_cleanup) &&
+            Resolve(curl, "curl_free", c.free) && Resolve(curl, "curl_multi_init", c.multi_init) &&
             Resolve(curl, "curl_multi_add_handle", c.multi_add_handle) &&
             Resolve(curl, "curl_multi_remove_handle", c.multi_remove_handle) &&
             Resolve(curl, "curl_multi_perform", c.multi_perform) &&
@@ -40,8 +40,9 @@ bool LoadAll() {
             Resolve(curl, "curl_share_init", c.share_init) &&
             Resolve(curl, "curl_share_setopt", c.share_setopt) &&
             Resolve(curl, "curl_slist_append", c.slist_append) &&
-            Resolve(curl, "curl_slist_free_all", c.slist_free_all) && Resolve(curl, "curl_url", c.url) &&
-            Resolve(curl, "curl_url_set", c.url_set) && Resolve(curl, "curl_url_get", c.url_get) &&
+            Resolve(curl, "curl_slist_free_all", c.slist_free_all) &&
+            Resolve(curl, "curl_url", c.url) && Resolve(curl, "curl_url_set", c.url_set) &&
+            Resolve(curl, "curl_url_get", c.url_get) &&
             Resolve(curl, "curl_url_cleanup", c.url_cleanup) &&
             Resolve(crypto, "X509_STORE_new", c.X509_STORE_new) &&
             Resolve(crypto, "X509_STORE_load_file", c.X509_STORE_load_file) &&

@@ -4,7 +4,6 @@
 
 #include "platform/inet/curl_library.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <memory>

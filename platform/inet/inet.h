@@ -44,8 +44,8 @@ HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxyLi
 // A connection handle for `host`; nothing is sent yet. Port 0 means the scheme's default. Null
 // for a service other than HTTP, an empty host or a port above 65535.
 HINTERNET InternetConnectA(HINTERNET internet, const char* host, INTERNET_PORT port,
-                           const char* userName, const char* password, DWORD service,
-                           DWORD flags, DWORD_PTR context);
+                           const char* userName, const char* password, DWORD service, DWORD flags,
+                           DWORD_PTR context);
 
 // A request handle. Null verb: "GET". INTERNET_FLAG_SECURE speaks HTTPS, with the peer verified
 // against the system's trusted certificates (SSL_CERT_FILE and SSL_CERT_DIR name them when set).

@@ -3,7 +3,6 @@
 
 #include "platform/inet/curl_library.h"
 
-
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -109,7 +108,8 @@ bool SplitHeaderLines(std::string_view text, std::vector<std::string>* lines) {
 bool HasHeader(const std::vector<std::string>& lines, std::string_view name) {
   for (const std::string& line : lines) {
     const std::size_t colon = line.find(':');
-    if (colon != std::string::npos && EqualsIgnoreCase(std::string_view(line).substr(0, colon), name))
+    if (colon != std::string::npos &&
+        EqualsIgnoreCase(std::string_view(line).substr(0, colon), name))
       return true;
   }
   return false;

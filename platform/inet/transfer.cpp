@@ -40,8 +40,10 @@ bool HoldsHashedCertificates(const char* dir) {
   bool found = false;
   while (const dirent* entry = readdir(folder)) {
     const char* name = entry->d_name;
-    if (std::strlen(name) >= 10 && name[8] == '.' && std::isdigit(static_cast<unsigned char>(name[9])) &&
-        std::all_of(name, name + 8, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+    if (std::strlen(name) >= 10 && name[8] == '.' &&
+        std::isdigit(static_cast<unsigned char>(name[9])) &&
+        std::all_of(name, name + 8,
+                    [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
       found = true;
       break;
     }
@@ -262,8 +264,8 @@ void Transfer::Run() {
     }
     int running = 0;
     if (stop_ || Curl().multi_perform(multi_, &running) != CURLM_OK || !CollectFinishedHops() ||
-        IdleTooLong() || std::chrono::steady_clock::now() >= deadline_ ||
-        stop_ || Curl().multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        IdleTooLong() || std::chrono::steady_clock::now() >= deadline_ || stop_ ||
+        Curl().multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
       break;
     }
   }
@@ -349,8 +351,9 @@ void Transfer::EndOfHeaderBlock() {
       redirects_ < kMaxRedirects) {
     const std::string target = ResolveRedirect(url_, location);
     // Never from https down to http; from http up to https only when the request allows it.
-    const bool allowed = !target.empty() && (IsHttps(target) ? (IsHttps(url_) || setup_.redirectToHttps)
-                                                             : !IsHttps(url_));
+    const bool allowed =
+        !target.empty() &&
+        (IsHttps(target) ? (IsHttps(url_) || setup_.redirectToHttps) : !IsHttps(url_));
     if (allowed) {
       redirectTo_ = target;
       return;

@@ -17,7 +17,7 @@ namespace inet {
 
 // What a request handle knows when it is sent.
 struct RequestSetup {
-  std::string url;                       // the first address
+  std::string url;  // the first address
   std::string verb;
   std::vector<std::string> headerLines;  // checked lines, in the caller's order
   bool hasBody = false;
@@ -83,7 +83,7 @@ class Transfer {
   bool blockDone_ = false;
   std::size_t headerBytes_ = 0;
   bool setCookies_ = false;  // the hop's response set cookies in the store
-  std::string redirectTo_;  // set once the hop's response is a redirect that is followed
+  std::string redirectTo_;   // set once the hop's response is a redirect that is followed
   std::size_t bodyBytes_ = 0;
   bool refused_ = false;   // the final response announced a body over the cap
   bool complete_ = false;  // the last hop ended without an error

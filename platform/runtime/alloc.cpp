@@ -16,7 +16,9 @@ void* AllocateOrDie(std::size_t size) {
 void* operator new(std::size_t size) { return AllocateOrDie(size); }
 void* operator new[](std::size_t size) { return AllocateOrDie(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrDie(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrDie(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateOrDie(size);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -89,8 +89,9 @@ Text VariantToText(const Variant& value) {
   if (!std::isfinite(value.number)) return Text();
   if (value.number == 0) return "0";  // and not "-0"
   char digits[40];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value.number,
-                                 std::chars_format::general, 15).ptr;
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, value.number, std::chars_format::general, 15)
+          .ptr;
   Text text(digits, end);
   for (char& c : text)
     if (c == 'e') c = 'E';

@@ -41,9 +41,9 @@ void KillThread(HANDLE thread);
 bool ThreadStopRequested();
 
 // Per-thread random numbers. A new thread starts from one fixed state until it is seeded.
-void Randomize();                   // seeds the calling thread's generator from the tick count
-double Rnd();                       // from 0 up to, not including, 1
-int RandomInt(int min, int max);    // from min to max, both included
+void Randomize();                 // seeds the calling thread's generator from the tick count
+double Rnd();                     // from 0 up to, not including, 1
+int RandomInt(int min, int max);  // from min to max, both included
 
 // One pass over the calling thread's pending messages: each is pre-translated, translated and
 // dispatched; the pass stops before WM_QUIT and leaves it queued.

@@ -6,10 +6,10 @@
 #include <emmintrin.h>
 #endif
 
-#include <cerrno>
-#include <cstring>
-#include <climits>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace rt {
 namespace {
@@ -26,12 +26,12 @@ bool MatchAt(std::string_view text, std::size_t i, std::string_view sought, bool
     return true;
   }
   for (std::size_t k = 0; k < sought.size(); ++k) {
-    if (Fold(static_cast<unsigned char>(text[i + k])) != Fold(static_cast<unsigned char>(sought[k])))
+    if (Fold(static_cast<unsigned char>(text[i + k])) !=
+        Fold(static_cast<unsigned char>(sought[k])))
       return false;
   }
   return true;
 }
-
 
 // The first character boundary at or after `p`, given a boundary `b` <= p. Runs of bytes below
 // 0x80 are skipped eight at a time: they hold no double-byte character.
@@ -297,7 +297,8 @@ std::int32_t ToInt(std::string_view text) {
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   std::uint32_t value = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) value = value * 10u + static_cast<std::uint32_t>(s[i] - '0');
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    value = value * 10u + static_cast<std::uint32_t>(s[i] - '0');
   if (negative) value = 0u - value;
   return static_cast<std::int32_t>(value);
 }
@@ -329,8 +330,9 @@ Text Spaces(int n) { return n <= 0 ? Text() : Text(static_cast<std::size_t>(n), 
 
 Text ToText(std::span<const std::uint8_t> bytes) {
   const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
-  const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes.data())
-                             : bytes.size();
+  const std::size_t n =
+      zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes.data())
+           : bytes.size();
   return Text(reinterpret_cast<const char*>(bytes.data()), n);
 }
 
@@ -354,7 +356,8 @@ namespace {
 
 std::string Convert(const char* to, const char* from, std::string_view in, std::string_view bad) {
   // Plain ASCII reads the same in GBK and in UTF-8: no converter needs to be loaded for it.
-  if (std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+  if (std::all_of(in.begin(), in.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
     return std::string(in);
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);

@@ -16,12 +16,13 @@
 namespace rt {
 
 struct WindowTemplate {
-  Text title;                 // GBK, the window text
+  Text title;  // GBK, the window text
   int width = 450, height = 450;
-  bool escCloses = true;      // Esc alone (no Ctrl/Shift/Alt) sends WM_CLOSE
-  std::vector<std::uint32_t> icon48;   // 48x48 ARGB pixels (non-premultiplied); scaled to 32x32 and 16x16
-  void (*onCreate)() = nullptr;        // creation event: runs while the window exists but is hidden
-  void (*onDestroy)() = nullptr;       // destruction event: runs while WM_DESTROY is handled
+  bool escCloses = true;  // Esc alone (no Ctrl/Shift/Alt) sends WM_CLOSE
+  std::vector<std::uint32_t>
+      icon48;                    // 48x48 ARGB pixels (non-premultiplied); scaled to 32x32 and 16x16
+  void (*onCreate)() = nullptr;  // creation event: runs while the window exists but is hidden
+  void (*onDestroy)() = nullptr;  // destruction event: runs while WM_DESTROY is handled
 };
 
 // What stands behind a start-up window on the screen: the X11 display unless another window
@@ -44,9 +45,9 @@ void StartRuntime();
 // then shows it (SW_SHOW). When the window system cannot make it (no display can be opened) this
 // is the fatal error kStartupWindowFailed.
 void CreateStartupWindow(const WindowTemplate& t);
-HWND StartupWindow();                 // its handle (null before creation and after destruction)
-int StartupWindowWidth();             // its width property
-void SetStartupWindowVisible(bool visible);   // ShowWindow SW_SHOW / SW_HIDE
+HWND StartupWindow();      // its handle (null before creation and after destruction)
+int StartupWindowWidth();  // its width property
+void SetStartupWindowVisible(bool visible);  // ShowWindow SW_SHOW / SW_HIDE
 
 // The message loop: dispatches every message, timer and window-system event on the main thread;
 // sleeps while nothing is to be done; returns 0 once no window of the template is left.

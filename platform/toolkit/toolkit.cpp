@@ -36,7 +36,9 @@ bool OnWindowThread(const std::shared_ptr<tree::Node>& node, const std::function
 
 // A pointer position as click routines are given it: x + y * 65536.
 std::intptr_t Position(const tree::Click& click) {
-  return click.byMouse ? static_cast<std::intptr_t>(click.x) + static_cast<std::intptr_t>(click.y) * 65536 : 0;
+  return click.byMouse
+             ? static_cast<std::intptr_t>(click.x) + static_cast<std::intptr_t>(click.y) * 65536
+             : 0;
 }
 
 // The event words that the program binds become the tree's typed callbacks; a word that the
@@ -50,7 +52,9 @@ void Bind(tree::Node& node, int event, EventRoutine routine) {
   auto* box = dynamic_cast<tree::ImageBoxNode*>(&node);
   switch (event) {
     case kEventClick:
-      node.onClick = [call, id](const tree::Click& click) { call(click.byMouse ? id : 0, Position(click)); };
+      node.onClick = [call, id](const tree::Click& click) {
+        call(click.byMouse ? id : 0, Position(click));
+      };
       break;
     case kEventShown:
       node.onShown = plain;
@@ -91,8 +95,8 @@ Placement Place(const Parent& parent) {
 }
 
 template <class T>
-std::shared_ptr<T> MakeNode(const Parent& parent, int x, int y, int width, int height,
-                            bool visible, Placement& place) {
+std::shared_ptr<T> MakeNode(const Parent& parent, int x, int y, int width, int height, bool visible,
+                            Placement& place) {
   place = Place(parent);
   if (!place.host) return nullptr;
   auto node = std::make_shared<T>();
@@ -233,8 +237,8 @@ void Element::BindEvent(int eventCode, EventRoutine routine) {
   OnWindowThread(node, [node, eventCode, routine] { Bind(*node, eventCode, routine); });
 }
 
-ControlId ImageBox::Create(Parent parent, int x, int y, int width, int height,
-                           PictureBytes picture, const ImageBoxOptions& options) {
+ControlId ImageBox::Create(Parent parent, int x, int y, int width, int height, PictureBytes picture,
+                           const ImageBoxOptions& options) {
   Placement place;
   auto node = MakeNode<tree::ImageBoxNode>(parent, x, y, width, height, options.visible, place);
   if (!node) return 0;
@@ -245,7 +249,8 @@ ControlId ImageBox::Create(Parent parent, int x, int y, int width, int height,
   node->nineGrid = options.nineGrid;
   node->animate = options.animate;
   // A hidden box decodes its picture only when it is first drawn.
-  PicturePtr decoded = options.visible ? Picture::Decode(picture, options.repairZeroDelays) : nullptr;
+  PicturePtr decoded =
+      options.visible ? Picture::Decode(picture, options.repairZeroDelays) : nullptr;
   node_ = node;
   const ControlId id = place.host->Add(node);
   if (auto* renderer = render::RendererOf(node->window))

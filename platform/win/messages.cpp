@@ -327,7 +327,8 @@ bool WaitForNewInput(int timeoutMs, std::uint64_t epoch, bool watchInput) {
 
 bool RunOnWindowThread(HWND hwnd, const std::function<void()>& work) {
   bool ran = false;
-  Send(hwnd, 0, 0, 0, work ? work : [] {}, &ran);
+  Send(
+      hwnd, 0, 0, 0, work ? work : [] {}, &ran);
   return ran;
 }
 

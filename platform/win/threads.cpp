@@ -155,7 +155,8 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE routine, void* pa
 HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
   if (!(desiredAccess & PROCESS_TERMINATE) || processId == 0) return nullptr;
   const pid_t pid = static_cast<pid_t>(processId);
-  if (pid != getpid() && kill(pid, 0) != 0) return nullptr;  // no such process, or no right to end it
+  if (pid != getpid() && kill(pid, 0) != 0)
+    return nullptr;  // no such process, or no right to end it
   auto ref = std::make_shared<ProcessRef>();
   ref->pid = pid;
   return win::InsertHandle(ref);
@@ -188,4 +189,6 @@ DWORD GetTickCount() {
   return static_cast<DWORD>(ms);
 }
 
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Sleep(DWORD milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

@@ -20,8 +20,13 @@ using HANDLE = HandleTag*;  // kernel objects: threads, processes, waitable time
 struct WindowTag;
 using HWND = WindowTag*;
 
+// GLib defines TRUE and FALSE as macros with these values; where it came first, those serve.
+#ifndef TRUE
 constexpr BOOL TRUE = 1;
+#endif
+#ifndef FALSE
 constexpr BOOL FALSE = 0;
+#endif
 constexpr DWORD STILL_ACTIVE = 259;
 constexpr DWORD PROCESS_TERMINATE = 0x0001;
 constexpr DWORD INFINITE = 0xFFFFFFFF;

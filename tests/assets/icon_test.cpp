@@ -30,12 +30,12 @@ TEST(Icon, IsOneBitmapImageOf48By48At32Bits) {
   EXPECT_EQ(Le32(e + 8), kImage);
   ASSERT_EQ(Le32(e + 12), 22u);
   const unsigned char* bmp = d + 22;
-  EXPECT_EQ(Le32(bmp), 40u);        // BITMAPINFOHEADER, not a PNG image
+  EXPECT_EQ(Le32(bmp), 40u);  // BITMAPINFOHEADER, not a PNG image
   EXPECT_EQ(Le32(bmp + 4), 48u);
-  EXPECT_EQ(Le32(bmp + 8), 96u);    // colour bitmap and mask together
+  EXPECT_EQ(Le32(bmp + 8), 96u);  // colour bitmap and mask together
   EXPECT_EQ(Le16(bmp + 12), 1u);
   EXPECT_EQ(Le16(bmp + 14), 32u);
-  EXPECT_EQ(Le32(bmp + 16), 0u);    // uncompressed
+  EXPECT_EQ(Le32(bmp + 16), 0u);  // uncompressed
 }
 
 TEST(Icon, PixelsAreTopDownRgbaAndAgreeWithTheMask) {
@@ -73,9 +73,12 @@ TEST(Icon, DamagedIconFilesGiveNoPixels) {
     unsigned char value;
   };
   const Damage cases[] = {
-      {"a cursor file", 2, 2},        {"no image", 4, 0},
-      {"image beyond the end", 15, 0x7F}, {"24-bit image", 22 + 14, 24},
-      {"compressed image", 22 + 16, 3},   {"odd doubled height", 22 + 8, 95},
+      {"a cursor file", 2, 2},
+      {"no image", 4, 0},
+      {"image beyond the end", 15, 0x7F},
+      {"24-bit image", 22 + 14, 24},
+      {"compressed image", 22 + 16, 3},
+      {"odd doubled height", 22 + 8, 95},
   };
   for (const Damage& c : cases) {
     std::vector<unsigned char> bad = good;

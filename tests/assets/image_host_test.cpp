@@ -1,7 +1,7 @@
 // The local image host that the end-to-end tests put in place of img.tamsel.test: it must serve
 // the list's addresses over verified HTTPS, log requests as received, and fail on demand.
-#include <gtest/gtest.h>
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -44,11 +44,19 @@ class ImageHost : public testing::Test {
     std::string ca = "sh '" + (host / "make_ca.sh").string() + "' '" + dir_.string() + "'";
     ASSERT_EQ(std::system(ca.c_str()), 0) << "make_ca.sh failed";
     std::string script = (host / "image_host.py").string();
-    std::vector<std::string> args = {script, "--port", "0", "--http-port", "0",
-                                     "--tls-cert", (dir_ / "server.pem").string(),
-                                     "--tls-key", (dir_ / "server.key").string(),
-                                     "--log", (dir_ / "requests.log").string(),
-                                     "--ready-file", (dir_ / "ready").string()};
+    std::vector<std::string> args = {script,
+                                     "--port",
+                                     "0",
+                                     "--http-port",
+                                     "0",
+                                     "--tls-cert",
+                                     (dir_ / "server.pem").string(),
+                                     "--tls-key",
+                                     (dir_ / "server.key").string(),
+                                     "--log",
+                                     (dir_ / "requests.log").string(),
+                                     "--ready-file",
+                                     (dir_ / "ready").string()};
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
@@ -139,7 +147,8 @@ TEST_F(ImageHost, ServesEveryListAddressAPictureChosenByItsNumber) {
   EXPECT_TRUE(IsPng(first.body));
   EXPECT_EQ(Get(PathOfLine(1)).body, first.body) << "the same number gives the same picture";
   bool another = false;
-  for (int line = 2; line <= 40 && !another; ++line) another = Get(PathOfLine(line)).body != first.body;
+  for (int line = 2; line <= 40 && !another; ++line)
+    another = Get(PathOfLine(line)).body != first.body;
   EXPECT_TRUE(another) << "every address got the same picture";
 }
 
@@ -188,12 +197,12 @@ TEST_F(ImageHost, FailsOnDemandPerPath) {
 
   Reply loop = Get("/fault/redirect-loop/x_1_s.jpg");
   EXPECT_EQ(loop.status, 302);
-  EXPECT_EQ(loop.location, "https://img.tamsel.test:" + std::to_string(port_) +
-                               "/fault/redirect-loop/x_1_s.jpg");
+  EXPECT_EQ(loop.location,
+            "https://img.tamsel.test:" + std::to_string(port_) + "/fault/redirect-loop/x_1_s.jpg");
   Reply down = Get("/fault/to-http/x_1_s.jpg");
   EXPECT_EQ(down.status, 302);
-  EXPECT_EQ(down.location, "http://img.tamsel.test:" + std::to_string(httpPort_) +
-                               "/fault/to-http/x_1_s.jpg");
+  EXPECT_EQ(down.location,
+            "http://img.tamsel.test:" + std::to_string(httpPort_) + "/fault/to-http/x_1_s.jpg");
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <vector>
 
 struct PngFacts {
-  bool wellFormed = false;   // signature, every chunk's length and CRC, IHDR first, IEND last
-  std::string problem;       // what was wrong when not well formed
+  bool wellFormed = false;  // signature, every chunk's length and CRC, IHDR first, IEND last
+  std::string problem;      // what was wrong when not well formed
   int width = 0;
   int height = 0;
   int bitDepth = 0;

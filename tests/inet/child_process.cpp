@@ -20,8 +20,8 @@ std::string RunInChild(const std::function<std::string()>& work) {
     // The peak a fork inherits is the parent's: it is reset to what the child holds now.
     std::ofstream("/proc/self/clear_refs") << "5";
     const std::string result = work();
-    const bool written = write(pipeEnds[1], result.data(), result.size()) ==
-                         static_cast<ssize_t>(result.size());
+    const bool written =
+        write(pipeEnds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
     // No destructors of the parent's objects run here: they belong to the parent.
     _exit(written ? 0 : 1);
   }

@@ -87,8 +87,8 @@ Outcome Perform(const Call& call) {
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   std::vector<char> block(100000);
   DWORD length = static_cast<DWORD>(block.size());
-  out.haveHeaders = HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, block.data(), &length,
-                                   nullptr) != FALSE;
+  out.haveHeaders =
+      HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, block.data(), &length, nullptr) != FALSE;
   if (out.haveHeaders) out.headers.assign(block.data(), length);
   CloseHandles(h);
   return out;
@@ -130,10 +130,11 @@ TEST_F(InetWire, SendsExactlyTheGivenLinesInOrderPlusHostAndAgent) {
   EXPECT_EQ(out.body, "hello from http");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].lines,
-            (std::vector<std::string>{"GET /hello HTTP/1.1", "Host: 127.0.0.1:" + Port(server.httpPort),
-                                      "User-Agent: test-agent", "X-Second: 2", "X-First: 1",
-                                      "X-Blank:", "Referer: http://a/b"}));
+  EXPECT_EQ(
+      requests[0].lines,
+      (std::vector<std::string>{"GET /hello HTTP/1.1", "Host: 127.0.0.1:" + Port(server.httpPort),
+                                "User-Agent: test-agent", "X-Second: 2", "X-First: 1",
+                                "X-Blank:", "Referer: http://a/b"}));
 }
 
 TEST_F(InetWire, BodyAddsOnlyContentLengthAndACallersAgentLineWins) {
@@ -152,15 +153,16 @@ TEST_F(InetWire, BodyAddsOnlyContentLengthAndACallersAgentLineWins) {
   ASSERT_EQ(requests.size(), 3u);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(requests[i].lines,
-              (std::vector<std::string>{(i == 0 ? "POST" : "GET") + std::string(" /hello?q=1 HTTP/1.1"),
-                                        "Host: 127.0.0.1:" + Port(server.httpsPort),
-                                        "User-Agent: Own agent", "Content-Type: text/plain",
-                                        "Content-Length: 8"}));
+              (std::vector<std::string>{
+                  (i == 0 ? "POST" : "GET") + std::string(" /hello?q=1 HTTP/1.1"),
+                  "Host: 127.0.0.1:" + Port(server.httpsPort), "User-Agent: Own agent",
+                  "Content-Type: text/plain", "Content-Length: 8"}));
     EXPECT_EQ(requests[i].body, std::string("a=1&b=\x01\xB9\xD8", 8));
   }
-  EXPECT_EQ(requests[2].lines,
-            (std::vector<std::string>{"POST /hello HTTP/1.1", "Host: 127.0.0.1:" + Port(server.httpPort),
-                                      "User-Agent: test-agent", "Content-Length: 0"}));
+  EXPECT_EQ(
+      requests[2].lines,
+      (std::vector<std::string>{"POST /hello HTTP/1.1", "Host: 127.0.0.1:" + Port(server.httpPort),
+                                "User-Agent: test-agent", "Content-Length: 0"}));
 }
 
 TEST_F(InetWire, NothingCanBeInjected) {
@@ -196,11 +198,13 @@ TEST_F(InetWire, RawHeadersAreTheFinalBlockAndNeedRoomForTheirNul) {
       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 15\r\nConnection: close";
   std::string buffer(expected.size(), 'x');  // one byte short: no room for the NUL
   DWORD length = static_cast<DWORD>(buffer.size());
-  EXPECT_FALSE(HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, buffer.data(), &length, nullptr));
+  EXPECT_FALSE(
+      HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, buffer.data(), &length, nullptr));
   EXPECT_EQ(buffer, std::string(expected.size(), 'x'));
   EXPECT_EQ(length, expected.size() + 1);
   buffer.assign(expected.size() + 1, 'x');
-  EXPECT_TRUE(HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, buffer.data(), &length, nullptr));
+  EXPECT_TRUE(
+      HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, buffer.data(), &length, nullptr));
   EXPECT_EQ(length, expected.size());
   EXPECT_STREQ(buffer.c_str(), expected.c_str());
   // InternetCloseHandle on the parent first: the request stays usable until it is closed.
@@ -297,9 +301,10 @@ TEST_F(InetWire, HeaderBlockOverTheCapEndsTheTransfer) {
 }
 
 TEST_F(InetWire, RedirectsFollowTheFlags) {
-  const std::string toHttps = "/headers?status=302+Found&body=moved&h=Location:+" +
-                              server.Https("/hello");
-  const std::string toHttp = "/headers?status=301+Moved&body=moved&h=Location:+" + server.Http("/hello");
+  const std::string toHttps =
+      "/headers?status=302+Found&body=moved&h=Location:+" + server.Https("/hello");
+  const std::string toHttp =
+      "/headers?status=301+Moved&body=moved&h=Location:+" + server.Http("/hello");
   struct Case {
     const char* what;
     bool secure;
@@ -348,9 +353,10 @@ TEST_F(InetWire, PostRedirectedBy303BecomesGetAndCookieLineStaysWithItsHost) {
   EXPECT_EQ(Perform(c).body, "hello from https");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].lines,
-            (std::vector<std::string>{"GET /hello HTTP/1.1", "Host: 127.0.0.1:" + Port(server.httpsPort),
-                                      "User-Agent: test-agent", "X-Kept: 1"}));
+  EXPECT_EQ(
+      requests[1].lines,
+      (std::vector<std::string>{"GET /hello HTTP/1.1", "Host: 127.0.0.1:" + Port(server.httpsPort),
+                                "User-Agent: test-agent", "X-Kept: 1"}));
 }
 
 TEST_F(InetWire, CookieStoreIsSharedAndNoCookiesKeepsOutOfIt) {
@@ -449,7 +455,8 @@ TEST(InetHandles, MalformedProxyListsFailTheOpen) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(InternetOpenA("a", INTERNET_OPEN_TYPE_PROXY, bad, "", 0), nullptr);
   }
-  HINTERNET open = InternetOpenA("a", INTERNET_OPEN_TYPE_PROXY, "http=127.0.0.1:8080;https=h:1", "", 0);
+  HINTERNET open =
+      InternetOpenA("a", INTERNET_OPEN_TYPE_PROXY, "http=127.0.0.1:8080;https=h:1", "", 0);
   EXPECT_NE(open, nullptr);
   EXPECT_TRUE(InternetCloseHandle(open));
 }
@@ -475,8 +482,9 @@ TEST(InetHandles, OpeningFailsOnBadArguments) {
   EXPECT_EQ(connect("127.0.0.1", static_cast<DWORD>(-1), INTERNET_SERVICE_HTTP), nullptr);
   EXPECT_EQ(connect("", 80, INTERNET_SERVICE_HTTP), nullptr);
   EXPECT_EQ(connect("127.0.0.1", 80, 1), nullptr);
-  EXPECT_EQ(InternetConnectA(nullptr, "127.0.0.1", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0),
-            nullptr);
+  EXPECT_EQ(
+      InternetConnectA(nullptr, "127.0.0.1", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0),
+      nullptr);
   EXPECT_EQ(HttpOpenRequestA(open, "GET", "/", "HTTP/1.1", nullptr, nullptr, 0, 0), nullptr);
   HINTERNET connection = connect("127.0.0.1", 65535, INTERNET_SERVICE_HTTP);
   EXPECT_NE(connection, nullptr);

@@ -28,7 +28,8 @@ TEST(AllocationReport, AFailedAllocationEndsTheProgramWithItsByteCount) {
         std::exit(3);
       },
       ::testing::ExitedWithCode(255),
-      "\xE5\x88\x86\xE9\x85\x8D 4611686018427387904 \xE5\xAD\x97\xE8\x8A\x82\xE5\x86\x85\xE5\xAD\x98"
+      "\xE5\x88\x86\xE9\x85\x8D 4611686018427387904 "
+      "\xE5\xAD\x97\xE8\x8A\x82\xE5\x86\x85\xE5\xAD\x98"
       "\xE5\xA4\xB1\xE8\xB4\xA5!\nexit routine\n");
 }
 

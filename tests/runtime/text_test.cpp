@@ -8,7 +8,8 @@ namespace {
 
 using rt::Text;
 
-// 中 (D6 D0) and 文 (CE C4); 丁 is 0xB6 0xA1, whose second byte is the first byte of the ideographic space.
+// 中 (D6 D0) and 文 (CE C4); 丁 is 0xB6 0xA1, whose second byte is the first byte of the
+// ideographic space.
 const Text kZhong = "\xD6\xD0";
 const Text kIdeoSpace = "\xA1\xA1";
 
@@ -40,8 +41,14 @@ TEST(TextFind, Table) {
       {"empty text", "", "a", 1, false, -1},
       // "\xB6\xA1\xA1" is 丁 then a lone A1: the A1 A1 pair across the boundary is no space.
       {"never from a second byte", "\xB6\xA1\xA1", kIdeoSpace, 1, false, -1},
-      {"second byte not a match", "\xB0\x41" "A", "A", 1, false, 3},
-      {"start on a second byte moves on", "\xB0\x41" "A", "A", 2, false, 3},
+      {"second byte not a match",
+       "\xB0\x41"
+       "A",
+       "A", 1, false, 3},
+      {"start on a second byte moves on",
+       "\xB0\x41"
+       "A",
+       "A", 2, false, 3},
       {"double-byte sought", "a" + kZhong + "b", kZhong, 1, false, 2},
       // Case folding applies to every compared byte, second bytes too: 0xB0 0x41 ~ 0xB0 0x61.
       {"fold on second bytes", "\xB0\x41", "\xB0\x61", 1, true, 1},
@@ -108,7 +115,10 @@ TEST(TextReplace, FromTheLeftWithoutOverlap) {
   EXPECT_EQ(rt::Replace("aaa", "aa", "b"), "ba");
   EXPECT_EQ(rt::Replace("abc", "", "x"), "abc");
   EXPECT_EQ(rt::Replace("#\xD2\xFD\xBA\xC5x", "#\xD2\xFD\xBA\xC5", "\""), "\"x");
-  EXPECT_EQ(rt::Replace("\xB0\x41" "A", "A", "z"), "\xB0\x41z");
+  EXPECT_EQ(rt::Replace("\xB0\x41"
+                        "A",
+                        "A", "z"),
+            "\xB0\x41z");
 }
 
 struct SplitCase {
@@ -129,11 +139,13 @@ TEST(TextSplit, Table) {
       {"a;b", "", {"a;b"}},
       {"a\r\nb\r\n", "\r\n", {"a", "b"}},
       {"a\rb\nc", "\r\n", {"a\rb\nc"}},
-      // The delimiter's bytes inside a double-byte character never match: 0xB0 ';' is one character.
+      // The delimiter's bytes inside a double-byte character never match: 0xB0 ';' is one
+      // character.
       {"\xB0;x;y", ";", {"\xB0;x", "y"}},
       {"\xB0\r\nx", "\r\n", {"\xB0\r\nx"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(rt::Split(c.text, c.delimiter), c.pieces) << '"' << c.text << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(rt::Split(c.text, c.delimiter), c.pieces) << '"' << c.text << '"';
 }
 
 struct IntCase {
@@ -150,9 +162,9 @@ TEST(TextNumbers, ToInt) {
       {"abc", 0},
       {"", 0},
       {"-", 0},
-      {"4294967297", 1},          // modulo 2^32
-      {"2147483648", INT32_MIN},  // wraps into the sign bit
-      {"\xA3\xB1\xA3\xB2", 12},   // full-width １２
+      {"4294967297", 1},                 // modulo 2^32
+      {"2147483648", INT32_MIN},         // wraps into the sign bit
+      {"\xA3\xB1\xA3\xB2", 12},          // full-width １２
       {"\xA1\xA1\xA3\xAD\xA3\xB3", -3},  // ideographic space, full-width minus and ３
       {"12\xA3\xB4", 124},
       {"1 2", 1},

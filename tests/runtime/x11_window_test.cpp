@@ -90,8 +90,8 @@ TEST(IconScale, KeepsColoursAndTransparency) {
     int size, x, y;
     std::uint32_t expected;
   };
-  for (const Case c : {Case{32, 0, 0, 0xFFFF0000u}, Case{32, 31, 31, 0u}, Case{16, 7, 5, 0xFFFF0000u},
-                       Case{16, 8, 5, 0u}}) {
+  for (const Case c : {Case{32, 0, 0, 0xFFFF0000u}, Case{32, 31, 31, 0u},
+                       Case{16, 7, 5, 0xFFFF0000u}, Case{16, 8, 5, 0u}}) {
     const std::vector<std::uint32_t> small = rt::detail::ScaleIcon(icon, 48, c.size);
     ASSERT_EQ(small.size(), static_cast<std::size_t>(c.size * c.size));
     EXPECT_EQ(small[c.y * c.size + c.x], c.expected) << c.size << " at " << c.x << "," << c.y;

@@ -33,7 +33,7 @@ TEST(ScriptControl, OnlyJScriptHasAnEngine) {
     const char* language;
     bool engine;
   };
-  const Case cases[] = {{"JScript", true},  {"jscript", true},     {"JSCRIPT", true},
+  const Case cases[] = {{"JScript", true},   {"jscript", true},     {"JSCRIPT", true},
                         {"VBScript", false}, {"JavaScript", false}, {"", false},
                         {"JScrip", false},   {"JScript ", false}};
   for (const Case& c : cases) {
@@ -60,12 +60,12 @@ TEST(ScriptControl, NoLanguageMeansNoCalls) {
 TEST(ScriptControl, ErrorsGiveEmptyValuesAndTheControlGoesOn) {
   ScriptControl control;
   ASSERT_TRUE(control.SetLanguage("JScript"));
-  ASSERT_TRUE(control.ExecuteStatement(
-      "var notAFunction = 5;"
-      "function fails(){ throw new Error('no') }"
-      "function deep(){ return deep() + 1 }"
-      "function two(){ return 2 }"));
-  EXPECT_FALSE(control.ExecuteStatement("function ("));         // syntax error
+  ASSERT_TRUE(
+      control.ExecuteStatement("var notAFunction = 5;"
+                               "function fails(){ throw new Error('no') }"
+                               "function deep(){ return deep() + 1 }"
+                               "function two(){ return 2 }"));
+  EXPECT_FALSE(control.ExecuteStatement("function ("));           // syntax error
   EXPECT_FALSE(control.ExecuteStatement("undefinedName.x = 1"));  // run-time error
   EXPECT_FALSE(control.ExecuteStatement("throw 'thrown'"));
   const char* failing[] = {"fails", "deep", "notAFunction", "missing", "", "two()"};
@@ -81,15 +81,15 @@ TEST(ScriptControl, ErrorsGiveEmptyValuesAndTheControlGoesOn) {
 TEST(ScriptControl, ResultsAndTextArguments) {
   ScriptControl control;
   ASSERT_TRUE(control.SetLanguage("JScript"));
-  ASSERT_TRUE(control.ExecuteStatement(
-      "function join(a, b){ return a + '|' + b }"
-      "function count(){ return arguments.length }"
-      "function yes(){ return true }"
-      "function nothing(){}"
-      "function nil(){ return null }"
-      "function object(){ return {a: 1} }"
-      "function zhong(){ return '\\u4e2d' }"
-      "function len(s){ return s.length }"));
+  ASSERT_TRUE(
+      control.ExecuteStatement("function join(a, b){ return a + '|' + b }"
+                               "function count(){ return arguments.length }"
+                               "function yes(){ return true }"
+                               "function nothing(){}"
+                               "function nil(){ return null }"
+                               "function object(){ return {a: 1} }"
+                               "function zhong(){ return '\\u4e2d' }"
+                               "function len(s){ return s.length }"));
   Value v = control.Run("join", {"1", "2"});
   ASSERT_EQ(v.kind, Value::Kind::String);
   EXPECT_EQ(v.text, "1|2");  // strings, not numbers

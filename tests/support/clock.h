@@ -1,4 +1,5 @@
-// Time measured by tests: wall time on the monotonic clock, and the calling thread's processor time.
+// Time measured by tests: wall time on the monotonic clock, and the calling thread's processor
+// time.
 #pragma once
 
 #include <time.h>

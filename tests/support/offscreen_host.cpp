@@ -96,7 +96,8 @@ void StepTransitions(HWND window) {
     if (n.kind == tk::kKindImageBox && renderer->Box(n.id).transition.running)
       running.push_back(static_cast<tk::tree::ImageBoxNode*>(&n));
   });
-  for (tk::tree::ImageBoxNode* box : running) tk::render::AdvanceTransition(*box, renderer->Box(box->id));
+  for (tk::tree::ImageBoxNode* box : running)
+    tk::render::AdvanceTransition(*box, renderer->Box(box->id));
 }
 
 void ShowPendingTooltip(HWND window) {

@@ -14,7 +14,8 @@ std::shared_ptr<win::WindowSurface> MakeSurface(int width, int height);
 // Start-up windows of the template's size on offscreen surfaces.
 class WindowSystem final : public rt::WindowSystem {
  public:
-  std::shared_ptr<win::WindowSurface> CreateSurface(HWND hwnd, const rt::WindowTemplate& t) override;
+  std::shared_ptr<win::WindowSurface> CreateSurface(HWND hwnd,
+                                                    const rt::WindowTemplate& t) override;
 };
 
 // Puts the offscreen window system in place for the start-up windows created from now on.

@@ -13,7 +13,9 @@ Rgba Split(std::uint32_t argb) {
 
 Rgba Unpremultiply(std::uint32_t argb) {
   const Rgba stored = Split(argb);
-  auto channel = [&](int c) { return stored.a == 0 ? 0 : std::min(255, (c * 255 + stored.a / 2) / stored.a); };
+  auto channel = [&](int c) {
+    return stored.a == 0 ? 0 : std::min(255, (c * 255 + stored.a / 2) / stored.a);
+  };
   return {channel(stored.r), channel(stored.g), channel(stored.b), stored.a};
 }
 

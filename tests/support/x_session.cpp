@@ -127,7 +127,8 @@ Geometry XSession::WindowGeometry(const std::string& id) const {
   std::string line;
   auto value = [&](const char* key, int* out) {
     const auto at = line.find(key);
-    if (at != std::string::npos) *out = std::atoi(line.c_str() + at + std::char_traits<char>::length(key));
+    if (at != std::string::npos)
+      *out = std::atoi(line.c_str() + at + std::char_traits<char>::length(key));
   };
   while (std::getline(lines, line)) {
     value("Absolute upper-left X:", &g.x);

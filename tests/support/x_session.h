@@ -27,8 +27,8 @@ class XSession {
   // Runs a shell command with DISPLAY set to this display; its standard output, and its exit
   // status in *status when given.
   std::string Run(const std::string& command, int* status = nullptr) const;
-  // The id of the first shown window whose name is exactly `name`, waiting for it up to `timeoutMs`;
-  // empty when none appeared.
+  // The id of the first shown window whose name is exactly `name`, waiting for it up to
+  // `timeoutMs`; empty when none appeared.
   std::string WaitForWindow(const std::string& name, int timeoutMs = 10000) const;
   // The window's outer position on the screen and its size (xwininfo).
   Geometry WindowGeometry(const std::string& id) const;

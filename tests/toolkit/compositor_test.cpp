@@ -17,7 +17,9 @@ std::uint32_t CellColour(int col, int row) {
          static_cast<std::uint32_t>(80 * row + 40) << 8;
 }
 rt::Bytes NineCells() {
-  return Png(30, 30, [](int x, int y) { return CellColour(x < 10 ? 0 : x < 20 ? 1 : 2, y < 10 ? 0 : y < 20 ? 1 : 2); });
+  return Png(30, 30, [](int x, int y) {
+    return CellColour(x < 10 ? 0 : x < 20 ? 1 : 2, y < 10 ? 0 : y < 20 ? 1 : 2);
+  });
 }
 
 TEST_F(HostTest, BackgroundIsStretchedNineGridWithUnscaledCorners) {
@@ -27,8 +29,8 @@ TEST_F(HostTest, BackgroundIsStretchedNineGridWithUnscaledCorners) {
   struct Probe {
     int x, y, col, row;
   } probes[] = {
-      {1, 1, 0, 0},     {8, 8, 0, 0},     {225, 4, 1, 0},  {445, 4, 2, 0},   {442, 8, 2, 0},
-      {4, 225, 0, 1},   {225, 225, 1, 1}, {445, 225, 2, 1}, {4, 445, 0, 2},  {225, 445, 1, 2},
+      {1, 1, 0, 0},     {8, 8, 0, 0},     {225, 4, 1, 0},   {445, 4, 2, 0}, {442, 8, 2, 0},
+      {4, 225, 0, 1},   {225, 225, 1, 1}, {445, 225, 2, 1}, {4, 445, 0, 2}, {225, 445, 1, 2},
       {445, 445, 2, 2}, {12, 12, 1, 1},   {437, 437, 1, 1},
   };
   for (const Probe& p : probes) {
@@ -59,13 +61,22 @@ TEST_F(HostTest, DrawModesPlaceThePictureInTheBox) {
     std::uint32_t expected;
   } cases[] = {
       // 0: natural size at the box's top-left (100, 100).
-      {0, 102, 102, kRed}, {0, 115, 105, kBlue}, {0, 125, 105, kWhite}, {0, 105, 115, kWhite},
+      {0, 102, 102, kRed},
+      {0, 115, 105, kBlue},
+      {0, 125, 105, kWhite},
+      {0, 105, 115, kWhite},
       // 1: stretched over 60 by 40.
-      {1, 110, 135, kRed}, {1, 155, 105, kBlue}, {1, 158, 138, kBlue},
+      {1, 110, 135, kRed},
+      {1, 155, 105, kBlue},
+      {1, 158, 138, kBlue},
       // 2: natural size, centred: at (120, 115).
-      {2, 122, 117, kRed}, {2, 137, 122, kBlue}, {2, 110, 110, kWhite}, {2, 145, 130, kWhite},
+      {2, 122, 117, kRed},
+      {2, 137, 122, kBlue},
+      {2, 110, 110, kWhite},
+      {2, 145, 130, kWhite},
       // 3: nine-grid: the red left column and blue right column keep their width.
-      {3, 103, 120, kRed}, {3, 157, 120, kBlue},
+      {3, 103, 120, kRed},
+      {3, 157, 120, kBlue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.x << "," << c.y);

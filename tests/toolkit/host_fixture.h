@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/offscreen_host.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/win/window.h"
+#include "tests/support/offscreen_host.h"
 #include "tests/support/pixels.h"
 #include "tests/toolkit/pictures.h"
 
@@ -38,6 +38,6 @@ class HostTest : public ::testing::Test {
 };
 
 // Pixel comparisons that print both colours when they fail.
-#define EXPECT_PIXEL(actual, expected)                                                    \
-  EXPECT_PRED3(test_pixels::NearArgb, actual, expected, 3)                               \
+#define EXPECT_PIXEL(actual, expected)                     \
+  EXPECT_PRED3(test_pixels::NearArgb, actual, expected, 3) \
       << std::hex << "got 0x" << (actual) << ", want 0x" << (expected)

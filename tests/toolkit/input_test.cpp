@@ -32,7 +32,8 @@ class InputTest : public HostTest {
     b_ = boxB_.Create(window_, 200, 100, 50, 50, {});
   }
   std::string Element(tk::ControlId id, std::intptr_t a, std::intptr_t b) {
-    return "element " + std::to_string(id) + " 10244 " + std::to_string(a) + " " + std::to_string(b);
+    return "element " + std::to_string(id) + " 10244 " + std::to_string(a) + " " +
+           std::to_string(b);
   }
   std::string Window(tk::ControlId id, int flags, std::intptr_t position, int kind) {
     return "window " + std::to_string(id) + " " + std::to_string(flags) + " " +
@@ -46,10 +47,11 @@ TEST_F(InputTest, ClickRunsTheElementRoutineThenTheWindowRoutine) {
   off::Click(window_, 110, 120);
   const std::intptr_t position = 110 + 120 * 65536;
   EXPECT_EQ(g_calls, (std::vector<std::string>{Element(a_, a_, position),
-                                                Window(a_, 0, position, tk::kKindImageBox)}));
+                                               Window(a_, 0, position, tk::kKindImageBox)}));
   g_calls.clear();
   off::Click(window_, 210, 110);  // no routine of its own: only the window's
-  EXPECT_EQ(g_calls, (std::vector<std::string>{Window(b_, 0, 210 + 110 * 65536, tk::kKindImageBox)}));
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{Window(b_, 0, 210 + 110 * 65536, tk::kKindImageBox)}));
 }
 
 TEST_F(InputTest, ReleaseAwayFromThePressedElementIsNoClick) {
@@ -121,8 +123,10 @@ TEST_F(InputTest, PressesWhereNothingTakesThemDragTheWindow) {
     bool drags;
     const char* what;
   } cases[] = {
-      {300, 300, true, "bare window"},     {200, 20, true, "passive strip"},
-      {40, 15, true, "label"},             {430, 10, false, "button"},
+      {300, 300, true, "bare window"},
+      {200, 20, true, "passive strip"},
+      {40, 15, true, "label"},
+      {430, 10, false, "button"},
       {120, 120, false, "box under a hidden box"},
       {220, 120, true, "passive box over a box"},
   };
@@ -173,7 +177,6 @@ TEST(HostClose, HidesTheWindowBeforeItsOwnProcedureGetsTheClose) {
   EXPECT_FALSE(IsWindow(window));
 }
 
-
 }  // namespace
 
 namespace {
@@ -181,7 +184,8 @@ namespace {
 void NoTick(HWND, UINT, UINT_PTR, DWORD) {}
 
 TEST_F(InputTest, ToolkitTimersLeaveTheProgramsOwnTimersAlone) {
-  for (UINT_PTR id : {UINT_PTR{1}, UINT_PTR{2}, UINT_PTR{0x51A7}}) SetTimer(window_, id, 100000, NoTick);
+  for (UINT_PTR id : {UINT_PTR{1}, UINT_PTR{2}, UINT_PTR{0x51A7}})
+    SetTimer(window_, id, 100000, NoTick);
   boxA_.SetTooltip("tip");
   off::MouseMove(window_, 110, 110);
   off::MouseMove(window_, 300, 300);
@@ -191,7 +195,8 @@ TEST_F(InputTest, ToolkitTimersLeaveTheProgramsOwnTimersAlone) {
   off::Render(window_);
   off::StepTransitions(window_);
   boxA_.SetImage(test_pictures::SolidPng(5, 5, kRed));
-  for (UINT_PTR id : {UINT_PTR{1}, UINT_PTR{2}, UINT_PTR{0x51A7}}) EXPECT_TRUE(KillTimer(window_, id)) << id;
+  for (UINT_PTR id : {UINT_PTR{1}, UINT_PTR{2}, UINT_PTR{0x51A7}})
+    EXPECT_TRUE(KillTimer(window_, id)) << id;
 }
 
 }  // namespace

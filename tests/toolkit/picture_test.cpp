@@ -84,7 +84,8 @@ TEST(PictureDecode, RefusesOversizedHeadersBeforeAllocatingPixels) {
 }
 
 TEST(PictureDecode, TruncatedAndCorruptDataNeverCrash) {
-  const rt::Bytes png = tp::Png(40, 30, [](int x, int y) { return 0xFF000000u | (x * 6) << 16 | (y * 8); });
+  const rt::Bytes png =
+      tp::Png(40, 30, [](int x, int y) { return 0xFF000000u | (x * 6) << 16 | (y * 8); });
   const rt::Bytes gif = tp::Gif(9, 9, {0xFF0000, 0x00FF00, 0x0000FF}, {2, 3, 4});
   const rt::Bytes jpeg = tp::Solid("jpeg", 40, 30, 0xFF336699);
   for (const rt::Bytes* whole : {&png, &gif, &jpeg}) {
@@ -124,7 +125,8 @@ TEST(PictureDecode, OtherFormatsAndCutFilesGiveNoPicture) {
       {"svg", FromText("<svg xmlns='http://www.w3.org/2000/svg' width='8000' height='2000'>"
                        "<rect width='8000' height='2000' fill='red'/></svg>")},
       {"tiff", tp::Solid("tiff", 40, 30, 0xFFFF0000)},
-      {"xpm", FromText("/* XPM */\nstatic char *p[] = {\"2 2 1 1\", \"a c #FF0000\", \"aa\", \"aa\"};\n")},
+      {"xpm",
+       FromText("/* XPM */\nstatic char *p[] = {\"2 2 1 1\", \"a c #FF0000\", \"aa\", \"aa\"};\n")},
       {"ico", tp::Solid("ico", 16, 16, 0xFFFF0000)},
       {"half a png", FirstHalf(tp::Png(40, 30, rows))},
       {"half a jpeg", FirstHalf(tp::Solid("jpeg", 640, 480, 0xFF336699))},

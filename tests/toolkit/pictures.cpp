@@ -30,7 +30,8 @@ rt::Bytes Encode(const char* format, int width, int height,
   gchar* buffer = nullptr;
   gsize size = 0;
   gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr);
-  rt::Bytes bytes(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + size);
+  rt::Bytes bytes(reinterpret_cast<std::uint8_t*>(buffer),
+                  reinterpret_cast<std::uint8_t*>(buffer) + size);
   g_free(buffer);
   g_object_unref(pixbuf);
   return bytes;
@@ -158,7 +159,8 @@ rt::Bytes Gif(int width, int height, const std::vector<std::uint32_t>& rgb,
     Le16(out, width);
     Le16(out, height);
     out.push_back(0);
-    AppendImageData(out, std::vector<int>(static_cast<std::size_t>(width) * height, static_cast<int>(f)));
+    AppendImageData(
+        out, std::vector<int>(static_cast<std::size_t>(width) * height, static_cast<int>(f)));
   }
   out.push_back(0x3B);
   return out;

@@ -17,7 +17,8 @@ rt::Bytes SolidPng(int width, int height, std::uint32_t argb);
 rt::Bytes Solid(const char* format, int width, int height, std::uint32_t argb);
 // A PNG whose header claims the given size: black rows when they are few, else almost no data.
 rt::Bytes PngClaiming(std::uint32_t width, std::uint32_t height);
-// An animated GIF: one frame per colour (opaque RGB), each with its delay in hundredths of a second.
+// An animated GIF: one frame per colour (opaque RGB), each with its delay in hundredths of a
+// second.
 rt::Bytes Gif(int width, int height, const std::vector<std::uint32_t>& rgb,
               const std::vector<int>& delays);
 

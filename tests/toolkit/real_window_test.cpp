@@ -62,7 +62,8 @@ struct Sample {
   // Presses the left button at one screen point, moves to another and lets go, slowly enough
   // for the window manager to take the pointer; then waits for the window to arrive at (x, y).
   bool DragTo(int fromX, int fromY, int toX, int toY, int x0, int y0) {
-    x.Run("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " mousedown 1");
+    x.Run("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) +
+          " mousedown 1");
     Pause(150);
     // In steps, as a hand moves: the first ones start the drag, the window follows the rest.
     for (int step = 1; step <= 5; ++step) {
@@ -101,9 +102,11 @@ TEST(RealWindow, OpensCentredFramelessAndClosesOnEscAlone) {
   s.x.Run("xdotool windowactivate --sync " + s.id);
   // A click on the picture reaches the host's window-level routine.
   s.x.Run("xdotool mousemove 960 540 click 1");
-  EXPECT_TRUE(Eventually([&] { return s.out.Says("click picture kind 4 at 225,225"); })) << s.out.Text();
+  EXPECT_TRUE(Eventually([&] { return s.out.Says("click picture kind 4 at 225,225"); }))
+      << s.out.Text();
 
-  if (const char* dir = getenv("QAT_SCREENSHOT_DIR")) s.x.Screenshot(std::string(dir) + "/sample_host.png");
+  if (const char* dir = getenv("QAT_SCREENSHOT_DIR"))
+    s.x.Screenshot(std::string(dir) + "/sample_host.png");
 
   s.x.Run("xdotool key shift+Escape");
   Pause(400);
@@ -127,9 +130,11 @@ TEST(RealWindow, DragsByTheBareBackgroundAndClosesOnTheWindowManagersRequest) {
       << s.placed.x << "," << s.placed.y;
 
   // The sample's button minimises the window: the window manager then holds it iconic.
-  s.x.Run("xdotool mousemove " + std::to_string(508 + 430) + " " + std::to_string(209 + 10) + " click 1");
-  EXPECT_TRUE(Eventually([&] { return s.x.Property(s.id, "WM_STATE").find("Iconic") != std::string::npos; }))
-      << s.out.Text();
+  s.x.Run("xdotool mousemove " + std::to_string(508 + 430) + " " + std::to_string(209 + 10) +
+          " click 1");
+  EXPECT_TRUE(Eventually([&] {
+    return s.x.Property(s.id, "WM_STATE").find("Iconic") != std::string::npos;
+  })) << s.out.Text();
 
   // The window manager's close command (wmctrl asks openbox, which asks the window).
   s.x.Run("wmctrl -i -c " + s.id);
@@ -157,7 +162,9 @@ TEST(RealWindow, WithoutADisplayTheStartupWindowIsAFatalError) {
   pclose(pipe);
   EXPECT_EQ(std::atoi(status), 255);
   // 载入启动窗口失败, in UTF-8 on standard error.
-  EXPECT_TRUE(out.Says("\xE8\xBD\xBD\xE5\x85\xA5\xE5\x90\xAF\xE5\x8A\xA8\xE7\xAA\x97\xE5\x8F\xA3\xE5\xA4\xB1\xE8\xB4\xA5"))
+  EXPECT_TRUE(
+      out.Says("\xE8\xBD\xBD\xE5\x85\xA5\xE5\x90\xAF\xE5\x8A\xA8\xE7\xAA\x97\xE5\x8F\xA3\xE5\xA4"
+               "\xB1\xE8\xB4\xA5"))
       << out.Text();
 }
 

@@ -19,8 +19,9 @@ tk::Button g_button;
 void OnWindowClick(HWND window, tk::ControlId element, int, std::intptr_t position, int kind) {
   // The button minimises, as the program's minimise button does.
   if (element == g_button.ControlIdentity()) ShowWindow(window, SW_SHOWMINIMIZED);
-  std::printf("click %s kind %d at %d,%d\n", element == g_button.ControlIdentity() ? "button" : "picture",
-              kind, static_cast<int>(position & 0xFFFF), static_cast<int>(position >> 16));
+  std::printf("click %s kind %d at %d,%d\n",
+              element == g_button.ControlIdentity() ? "button" : "picture", kind,
+              static_cast<int>(position & 0xFFFF), static_cast<int>(position >> 16));
   std::fflush(stdout);
 }
 
@@ -29,17 +30,20 @@ void Build() {
   HWND window = rt::StartupWindow();
   std::printf("created visible=%d\n", IsWindowVisible(window));
   const tk::Rect centre{8, 8, 24, 24};
-  g_host.AttachHost(window, Png(32, 32, [](int x, int y) {
-                      const bool edge = x < 8 || y < 8 || x >= 24 || y >= 24;
-                      return edge ? 0xFFC0392Bu : 0xFFFDF5E6u;
-                    }),
+  g_host.AttachHost(window,
+                    Png(32, 32,
+                        [](int x, int y) {
+                          const bool edge = x < 8 || y < 8 || x >= 24 || y >= 24;
+                          return edge ? 0xFFC0392Bu : 0xFFFDF5E6u;
+                        }),
                     0xFF8800, 0, -1, 1, false, true, &centre);
   tk::ImageBoxOptions options;
   options.drawMode = 2;
-  g_picture.Create(window, 50, 50, 350, 350, Png(176, 176, [](int x, int y) {
-                     return ((x / 22 + y / 22) % 2) ? 0xFFD4AF37u : 0xFFB22222u;
-                   }),
-                   options);
+  g_picture.Create(
+      window, 50, 50, 350, 350,
+      Png(176, 176,
+          [](int x, int y) { return ((x / 22 + y / 22) % 2) ? 0xFFD4AF37u : 0xFFB22222u; }),
+      options);
   g_picture.SetTooltip("picture");
   tk::LabelOptions label;
   label.colour = 0xFE808080;  // grey at alpha 254, as the program makes its colours

@@ -55,7 +55,8 @@ TEST_F(ThreadsTest, WorkersAndTheMainThreadShareBoxesWithoutTornState) {
   tk::ImageBox a, b;
   Stress s;
   for (int k = 0; k < kPictures; ++k)
-    s.pictures.push_back(SolidPng(60 + k, 60, 0xFF000000u | static_cast<std::uint32_t>(k * 60) << 8));
+    s.pictures.push_back(
+        SolidPng(60 + k, 60, 0xFF000000u | static_cast<std::uint32_t>(k * 60) << 8));
   a.Create(window_, 10, 10, 120, 120, s.pictures[0]);
   b.Create(window_, 200, 10, 120, 120, s.pictures[1]);
   s.boxes[0] = &a;
@@ -96,7 +97,8 @@ void BlockedWorker(void* param) {
 }
 
 bool WaitFor(const std::atomic<int>& phase, int value) {
-  for (int i = 0; i < 1000 && phase != value; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 1000 && phase != value; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return phase == value;
 }
 
@@ -136,7 +138,8 @@ TEST_F(ThreadsTest, ClosingTheWindowReleasesAWaitingWorkerAndLaterCallsDoNothing
   EXPECT_FALSE(IsWindow(window_));
   ASSERT_TRUE(WaitFor(b.phase, 2));
   EXPECT_FALSE(b.laterCallChanged);
-  EXPECT_TRUE(box.SetImage(b.picture).empty()) << "no window: the main thread's call does nothing too";
+  EXPECT_TRUE(box.SetImage(b.picture).empty())
+      << "no window: the main thread's call does nothing too";
 }
 
 }  // namespace

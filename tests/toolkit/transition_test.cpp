@@ -63,10 +63,13 @@ TEST_P(SlideTest, BothPicturesMoveByTheBoxSizeOverTheSteps) {
     off::StepTransitions(window_);
     f = off::Render(window_);
     const int seam = slide.newFirst ? 70 * t : 350 - 70 * t;
-    const std::uint32_t before = slide.newFirst ? kBlue : kRed, after = slide.newFirst ? kRed : kBlue;
+    const std::uint32_t before = slide.newFirst ? kBlue : kRed,
+                        after = slide.newFirst ? kRed : kBlue;
     for (int across : {5, 175, 344}) {
-      EXPECT_PIXEL(slide.vertical ? BoxPixel(f, across, seam - 2) : BoxPixel(f, seam - 2, across), before);
-      EXPECT_PIXEL(slide.vertical ? BoxPixel(f, across, seam + 1) : BoxPixel(f, seam + 1, across), after);
+      EXPECT_PIXEL(slide.vertical ? BoxPixel(f, across, seam - 2) : BoxPixel(f, seam - 2, across),
+                   before);
+      EXPECT_PIXEL(slide.vertical ? BoxPixel(f, across, seam + 1) : BoxPixel(f, seam + 1, across),
+                   after);
     }
     EXPECT_PIXEL(f.At(45, 45), kWhite) << "clipped to the box";
     EXPECT_PIXEL(f.At(405, 405), kWhite);

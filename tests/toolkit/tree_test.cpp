@@ -89,9 +89,12 @@ TEST_F(TreeTest, ClicksReachTheElementThenTheHostWithCaptureAndFocus) {
   std::vector<std::string> calls;
   auto box = Add<ImageBoxNode>(100, 100, 50, 50);
   box->onClick = [&](const Click& c) {
-    calls.push_back("box " + std::to_string(c.byMouse) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+    calls.push_back("box " + std::to_string(c.byMouse) + " " + std::to_string(c.x) + "," +
+                    std::to_string(c.y));
   };
-  host_->onElementClick = [&](Node& n, const Click&) { calls.push_back("host " + std::to_string(n.id)); };
+  host_->onElementClick = [&](Node& n, const Click&) {
+    calls.push_back("host " + std::to_string(n.id));
+  };
   offscreen::MousePress(window_, 110, 120);
   EXPECT_EQ(host_->captured, box.get());
   EXPECT_EQ(host_->focus, box.get());
@@ -116,8 +119,10 @@ TEST_F(TreeTest, ButtonStateFollowsHoverAndCapture) {
     Node* captured;
     ButtonState expected;
   } cases[] = {
-      {nullptr, nullptr, kNormal},     {button.get(), nullptr, kHover},
-      {button.get(), button.get(), kPressed}, {nullptr, button.get(), kNormal},
+      {nullptr, nullptr, kNormal},
+      {button.get(), nullptr, kHover},
+      {button.get(), button.get(), kPressed},
+      {nullptr, button.get(), kNormal},
       {button.get(), other.get(), kNormal},
   };
   for (const Case& c : cases) {

@@ -22,8 +22,8 @@ struct LinesCase {
 
 TEST(Lines, CountTable) {
   const LinesCase cases[] = {
-      {"", 0},           {"a", 1},          {"a\r\n", 1}, {"a\r\nb", 2},     {"a\r\n\r\nb", 3},
-      {"\r\n", 1},       {"\r\n\r\n", 2},   {"a\rb", 1},  {"a\nb", 1},       {"\xB0\r\nb", 1},
+      {"", 0},     {"a", 1},        {"a\r\n", 1}, {"a\r\nb", 2}, {"a\r\n\r\nb", 3},
+      {"\r\n", 1}, {"\r\n\r\n", 2}, {"a\rb", 1},  {"a\nb", 1},   {"\xB0\r\nb", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(util::CountLines(c.text), c.count) << '"' << c.text << '"';
 }

@@ -39,7 +39,8 @@ TEST(TextBetween, Table) {
       {"never from a second byte", "\xB0[x]", "[", "]", 0, false, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(util::TextBetween(c.text, c.startMarker, c.endMarker, c.start, c.caseSensitive), c.expected)
+    EXPECT_EQ(util::TextBetween(c.text, c.startMarker, c.endMarker, c.start, c.caseSensitive),
+              c.expected)
         << c.name;
   }
 }
@@ -64,8 +65,8 @@ struct UrlCase {
 
 TEST(UrlParts, Table) {
   const UrlCase cases[] = {
-      {"https://img.tamsel.test/00/12/34/fuqia_123456_s.jpg?imageView2/0/format/png", "img.tamsel.test", 443,
-       "/00/12/34/fuqia_123456_s.jpg?imageView2/0/format/png"},
+      {"https://img.tamsel.test/00/12/34/fuqia_123456_s.jpg?imageView2/0/format/png",
+       "img.tamsel.test", 443, "/00/12/34/fuqia_123456_s.jpg?imageView2/0/format/png"},
       {"HTTPS://IMG.Example.COM/A/B", "img.example.com", 443, "/A/B"},
       {"http://a.b", "a.b", 80, "/"},
       {"http://a.b/", "a.b", 80, "/"},
@@ -104,7 +105,8 @@ TEST(UrlParts, HostOptions) {
 TEST(UrlParts, Https) {
   for (const char* yes : {"https://a.b/", "HTTPS://A.B/", "hTtPs://a.b", "https", "httpsx://a.b"})
     EXPECT_TRUE(util::UrlIsHttps(yes)) << yes;
-  for (const char* no : {"http://a.b/", "", "http", " https://a.b/", "a.b/?u=https://c.d/", "ftps://a.b"})
+  for (const char* no :
+       {"http://a.b/", "", "http", " https://a.b/", "a.b/?u=https://c.d/", "ftps://a.b"})
     EXPECT_FALSE(util::UrlIsHttps(no)) << no;
 }
 

@@ -42,7 +42,8 @@ std::string Name(HINTERNET h) {
   return h == kOpen ? "open" : h == kConnection ? "connection" : h == kRequest ? "request" : "?";
 }
 
-HINTERNET Open(const char* agent, DWORD access, const char* proxy, const char* bypass, DWORD flags) {
+HINTERNET Open(const char* agent, DWORD access, const char* proxy, const char* bypass,
+               DWORD flags) {
   g.agent = agent ? agent : "(null)";
   g.calls.push_back("InternetOpenA(" + std::to_string(access) + ", " + Quote(proxy) + ", " +
                     Quote(bypass) + ", " + std::to_string(flags) + ")");
@@ -61,9 +62,9 @@ HINTERNET Connect(HINTERNET h, const char* host, INTERNET_PORT port, const char*
 HINTERNET OpenRequest(HINTERNET h, const char* verb, const char* path, const char* version,
                       const char* referrer, const char** accept, DWORD flags, DWORD_PTR context) {
   g.flags = flags;
-  g.calls.push_back("HttpOpenRequestA(" + Name(h) + ", " + Quote(verb) + ", " + Quote(path) +
-                    ", " + Quote(version) + ", " + Quote(referrer) + ", " +
-                    (accept ? "list" : "null") + ", flags, " + std::to_string(context) + ")");
+  g.calls.push_back("HttpOpenRequestA(" + Name(h) + ", " + Quote(verb) + ", " + Quote(path) + ", " +
+                    Quote(version) + ", " + Quote(referrer) + ", " + (accept ? "list" : "null") +
+                    ", flags, " + std::to_string(context) + ")");
   return g.failRequest ? nullptr : kRequest;
 }
 
@@ -101,8 +102,9 @@ const util::InetApi kRecorder{Open, Connect, OpenRequest, Send, Read, Query, Clo
 const Text kAgent =
     "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1; VARNO; .NET CLR 2.0.50727; "
     ".NET CLR 3.0.04506.648; .NET CLR 3.5.21022)";
-const Text kDefaultLines = "\r\nAccept: */*\r\nAccept-Language: zh-cn"
-                           "\r\nContent-Type: application/x-www-form-urlencoded";
+const Text kDefaultLines =
+    "\r\nAccept: */*\r\nAccept-Language: zh-cn"
+    "\r\nContent-Type: application/x-www-form-urlencoded";
 const Text kPicture = "https://img.example.com/a/b.png?imageView2/0/format/png";
 
 // Every optional parameter, given (the pointers) or omitted (null).
@@ -145,10 +147,11 @@ TEST_F(WebRequestCalls, ViewersCallOverHttpsAndHttp) {
   EXPECT_EQ(g.calls, (std::vector<std::string>{
                          "InternetOpenA(1, null, null, 0)",
                          "InternetConnectA(open, 'img.example.com', 443, null, null, 3, 0, 0)",
-                         "HttpOpenRequestA(connection, 'GET', '/a/b.png?imageView2/0/format/png', 'HTTP/1.1', null, null, flags, 0)",
-                         "HttpSendRequestA(request, 0)",
+                         "HttpOpenRequestA(connection, 'GET', '/a/b.png?imageView2/0/format/png', "
+                         "'HTTP/1.1', null, null, flags, 0)",
+                         "HttpSendRequestA(request, 0)", "InternetReadFile(request, 1024)",
                          "InternetReadFile(request, 1024)", "InternetReadFile(request, 1024)",
-                         "InternetReadFile(request, 1024)", "InternetReadFile(request, 1024)",
+                         "InternetReadFile(request, 1024)",
                          "HttpQueryInfoA(request, 22, 5000, null)", "InternetCloseHandle(request)",
                          "InternetCloseHandle(connection)", "InternetCloseHandle(open)"}));
   EXPECT_EQ(g.flags, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE | INTERNET_FLAG_SECURE);
@@ -227,9 +230,10 @@ TEST_F(WebRequestCalls, HeaderTextIsCompletedAndWrittenBack) {
       {"A: 1\r\n", "A: 1\r\n\r\nReferer: " + url + kDefaultLines},
       {"Referer: r\r\nAccept-Language: en\r\nContent-Type: text/plain",
        "Referer: r\r\nAccept-Language: en\r\nContent-Type: text/plain\r\nAccept: */*"},
-      {"accept: x\r\nAccept: y\r\nReferer: r", "accept: x\r\nAccept: y\r\nReferer: r"
-                                               "\r\nAccept-Language: zh-cn"
-                                               "\r\nContent-Type: application/x-www-form-urlencoded"},
+      {"accept: x\r\nAccept: y\r\nReferer: r",
+       "accept: x\r\nAccept: y\r\nReferer: r"
+       "\r\nAccept-Language: zh-cn"
+       "\r\nContent-Type: application/x-www-form-urlencoded"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.headers);
@@ -380,8 +384,8 @@ TEST_F(WebRequestCalls, FailedOpensCloseWhatWasOpenedAndWriteNothing) {
     Text cookies = "c=1", newCookies = "n", headers = "A: 1", location = "l", rawHeaders = "r";
     Bytes postBytes;
     const Text postText = "t";
-    Params p{1, &postText, &cookies, &newCookies, &headers, &location, false, &postBytes, nullptr,
-             &rawHeaders};
+    Params p{1,         &postText, &cookies,   &newCookies, &headers,
+             &location, false,     &postBytes, nullptr,     &rawHeaders};
     EXPECT_TRUE(Run("http://h/", p).empty());
     ASSERT_EQ(g.calls.size(), i + 1 + cases[i].closes.size());
     EXPECT_EQ(std::vector<std::string>(g.calls.begin() + i + 1, g.calls.end()), cases[i].closes);

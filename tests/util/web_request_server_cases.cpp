@@ -48,12 +48,12 @@ TEST_F(WebRequestServer, ViewersCallSendsTheDefaultLinesAndGetsThePicture) {
   EXPECT_EQ(AsString(WebRequest(url)), PatternBytes(20000));
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].lines,
-            (std::vector<std::string>{"GET /bytes?n=20000 HTTP/1.1",
-                                      "Host: 127.0.0.1:" + std::to_string(server.httpsPort),
-                                      "User-Agent: " + kAgent, "Referer: " + url, "Accept: */*",
-                                      "Accept-Language: zh-cn",
-                                      "Content-Type: application/x-www-form-urlencoded"}));
+  EXPECT_EQ(
+      requests[0].lines,
+      (std::vector<std::string>{
+          "GET /bytes?n=20000 HTTP/1.1", "Host: 127.0.0.1:" + std::to_string(server.httpsPort),
+          "User-Agent: " + kAgent, "Referer: " + url, "Accept: */*", "Accept-Language: zh-cn",
+          "Content-Type: application/x-www-form-urlencoded"}));
 }
 
 TEST_F(WebRequestServer, BodiesAsTheServerSendsThem) {
@@ -109,10 +109,10 @@ TEST_F(WebRequestServer, HeaderBlockOver5000BytesIsNotSeenButTheBodyIs) {
 }
 
 TEST_F(WebRequestServer, RedirectsAndLocation) {
-  const Text toHttps = server.Http("/headers?status=302+Found&body=moved&h=Location:+" +
-                                   server.Https("/hello"));
-  const Text toHttp = server.Https("/headers?status=302+Found&body=moved&h=Location:+" +
-                                   server.Http("/hello"));
+  const Text toHttps =
+      server.Http("/headers?status=302+Found&body=moved&h=Location:+" + server.Https("/hello"));
+  const Text toHttp =
+      server.Https("/headers?status=302+Found&body=moved&h=Location:+" + server.Http("/hello"));
   Outputs up, down, held;
   // An http address may go up to https; an https one never comes down.
   EXPECT_EQ(AsString(Get(toHttps, &up)), "hello from https");
@@ -125,7 +125,8 @@ TEST_F(WebRequestServer, RedirectsAndLocation) {
 }
 
 TEST_F(WebRequestServer, CookiesGivenAreMergedAndOmittedOnesUseTheProcessStore) {
-  const Text setter = server.Http("/jar/headers?h=Set-Cookie:+a=1;+path=/jar&h=Set-Cookie:+b=2;+path=/jar");
+  const Text setter =
+      server.Http("/jar/headers?h=Set-Cookie:+a=1;+path=/jar&h=Set-Cookie:+b=2;+path=/jar");
   Text cookies = "z=9", newCookies;
   WebRequest(setter, 0, nullptr, &cookies, &newCookies);
   Text expected = "z=9", received = "a=1; b=2";

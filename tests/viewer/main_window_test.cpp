@@ -10,11 +10,11 @@
 
 namespace {
 
-using viewer::g;
-using viewer_test::DecodedPicture;
 using test_pixels::Near;
 using test_pixels::Rgba;
 using test_pixels::Unpremultiply;
+using viewer::g;
+using viewer_test::DecodedPicture;
 
 class PhotoView : public viewer_test::MainWindowTest {};
 
@@ -52,7 +52,8 @@ TEST_F(PhotoView, InitialPhotoAtItsNaturalSizeCentred) {
   const int left = 50 + (350 - 176) / 2;  // 137
   for (auto [x, y] : {std::pair{0, 0}, {175, 0}, {0, 175}, {175, 175}, {88, 88}, {40, 130}}) {
     EXPECT_TRUE(Near(Unpremultiply(frame.At(left + x, left + y)), photo.At(x, y), 2))
-        << x << "," << y << ": " << Unpremultiply(frame.At(left + x, left + y)) << " vs " << photo.At(x, y);
+        << x << "," << y << ": " << Unpremultiply(frame.At(left + x, left + y)) << " vs "
+        << photo.At(x, y);
   }
 }
 
@@ -63,7 +64,8 @@ TEST_F(PhotoView, BodyPictureStretchedAndClippedAtTheWindowEdge) {
   for (auto [x, y] : {std::pair{449, 200}, {449, 60}, {20, 100}, {430, 380}}) {
     const double sx = (x + 0.5) * 266.0 / 451.0 - 0.5;
     const double sy = (y - 34 + 0.5) * 189.0 / 382.0 - 0.5;
-    const Rgba expected = body.At(static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)));
+    const Rgba expected =
+        body.At(static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)));
     EXPECT_TRUE(Near(Unpremultiply(frame.At(x, y)), expected, 48))
         << x << "," << y << ": " << Unpremultiply(frame.At(x, y)) << " vs " << expected;
   }
@@ -124,7 +126,8 @@ TEST_F(PhotoView, LabelsStandInsetInTheirRectangles) {
     const double midY = (box.top + box.bottom) / 2.0;
     EXPECT_NEAR(midY, (place.rect.top + place.rect.bottom) / 2.0, 4) << place.name;
     if (place.centred) {
-      EXPECT_NEAR((box.left + box.right) / 2.0, (place.rect.left + place.rect.right) / 2.0, 3) << place.name;
+      EXPECT_NEAR((box.left + box.right) / 2.0, (place.rect.left + place.rect.right) / 2.0, 3)
+          << place.name;
     } else {
       EXPECT_LE(box.left, place.rect.left + 5) << place.name << " starts 2 pixels in";
     }
@@ -167,14 +170,22 @@ TEST_F(PhotoView, ElementsAndTheirStateAtStart) {
     bool visible;
   };
   const Visibility states[] = {
-      {"title label", g.titleLabel, true},      {"title strip", g.titleStrip, true},
-      {"close", g.closeButton, true},           {"minimise", g.minimiseButton, true},
-      {"background", &g.BackgroundPicture(), true}, {"photo", &g.PhotoBox(), true},
-      {"corner", &g.CornerPicture(), true},     {"card", g.fortuneCard, false},
-      {"overlay", g.cardOverlay, false},        {"open", g.openButton, false},
-      {"strip", g.cardStrip, false},            {"caption", &g.CardCaption(), false},
-      {"switch", g.viewSwitch, true},           {"toast box", g.toastBox, false},
-      {"toast text", g.toastText, true},        {"credit", g.creditLabel, true},
+      {"title label", g.titleLabel, true},
+      {"title strip", g.titleStrip, true},
+      {"close", g.closeButton, true},
+      {"minimise", g.minimiseButton, true},
+      {"background", &g.BackgroundPicture(), true},
+      {"photo", &g.PhotoBox(), true},
+      {"corner", &g.CornerPicture(), true},
+      {"card", g.fortuneCard, false},
+      {"overlay", g.cardOverlay, false},
+      {"open", g.openButton, false},
+      {"strip", g.cardStrip, false},
+      {"caption", &g.CardCaption(), false},
+      {"switch", g.viewSwitch, true},
+      {"toast box", g.toastBox, false},
+      {"toast text", g.toastText, true},
+      {"credit", g.creditLabel, true},
   };
   std::set<tk::ControlId> identities;
   for (const auto& s : states) {
@@ -195,30 +206,32 @@ TEST_F(PhotoView, WhatDragsTheWindow) {
     bool drags;
   };
   const Case photoView[] = {
-      {"title strip", 200, 20, true},   {"title label", 60, 20, true},
-      {"credit label", 400, 433, true}, {"bare window", 300, 440, true},
-      {"photo box", 225, 225, false},   {"background picture", 430, 300, false},
-      {"corner picture", 30, 400, false}, {"close button", 434, 14, false},
+      {"title strip", 200, 20, true},      {"title label", 60, 20, true},
+      {"credit label", 400, 433, true},    {"bare window", 300, 440, true},
+      {"photo box", 225, 225, false},      {"background picture", 430, 300, false},
+      {"corner picture", 30, 400, false},  {"close button", 434, 14, false},
       {"minimise button", 404, 14, false}, {"view switch", 90, 340, false},
   };
-  for (const Case& c : photoView) EXPECT_EQ(offscreen::WouldDrag(window(), c.x, c.y), c.drags) << c.where;
+  for (const Case& c : photoView)
+    EXPECT_EQ(offscreen::WouldDrag(window(), c.x, c.y), c.drags) << c.where;
 
   viewer::OnViewSwitch(0, tk::kEventClick, 0, 0);
   PumpFor(5);
   const Case cardView[] = {
-      {"fortune card", 150, 300, true},  {"card overlay", 90, 40, true},
-      {"card caption", 225, 190, true},  {"open button", 225, 290, false},
-      {"card strip", 225, 226, false},   {"view switch", 90, 340, false},
+      {"fortune card", 150, 300, true}, {"card overlay", 90, 40, true},
+      {"card caption", 225, 190, true}, {"open button", 225, 290, false},
+      {"card strip", 225, 226, false},  {"view switch", 90, 340, false},
   };
-  for (const Case& c : cardView) EXPECT_EQ(offscreen::WouldDrag(window(), c.x, c.y), c.drags) << c.where;
+  for (const Case& c : cardView)
+    EXPECT_EQ(offscreen::WouldDrag(window(), c.x, c.y), c.drags) << c.where;
 }
 
 TEST_F(PhotoView, ViewSwitchTogglesTheViews) {
   offscreen::Click(window(), 90, 340);
   PumpFor(5);
   EXPECT_FALSE(g.PhotoBox().SetVisible());
-  for (tk::Element* e : std::initializer_list<tk::Element*>{g.fortuneCard, g.cardOverlay, g.openButton, g.cardStrip,
-                                                           &g.CardCaption()})
+  for (tk::Element* e : std::initializer_list<tk::Element*>{
+           g.fortuneCard, g.cardOverlay, g.openButton, g.cardStrip, &g.CardCaption()})
     EXPECT_TRUE(e->SetVisible());
   // In the card view neither the timer nor a click on the background starts a download.
   viewer::OnRefresh();
@@ -229,8 +242,8 @@ TEST_F(PhotoView, ViewSwitchTogglesTheViews) {
   offscreen::Click(window(), 90, 340);
   PumpFor(5);
   EXPECT_TRUE(g.PhotoBox().SetVisible());
-  for (tk::Element* e : std::initializer_list<tk::Element*>{g.fortuneCard, g.cardOverlay, g.openButton, g.cardStrip,
-                                                           &g.CardCaption()})
+  for (tk::Element* e : std::initializer_list<tk::Element*>{
+           g.fortuneCard, g.cardOverlay, g.openButton, g.cardStrip, &g.CardCaption()})
     EXPECT_FALSE(e->SetVisible());
   EXPECT_EQ(viewer::g_downloadThread, nullptr);  // switching back starts nothing either
 }
@@ -239,7 +252,8 @@ TEST_F(PhotoView, OpenedCardIsClosedAgainWhenTheCardViewIsEntered) {
   g.fortuneCard->SetImage(assets::card_opened.bytes());
   viewer::OnViewSwitch(0, tk::kEventClick, 0, 0);
   const rt::Bytes shown = g.fortuneCard->SetImage();
-  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), assets::card_closed.data, assets::card_closed.data + assets::card_closed.size));
+  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), assets::card_closed.data,
+                         assets::card_closed.data + assets::card_closed.size));
   EXPECT_EQ(shown.size(), assets::card_closed.size);
 
   // Any other picture, even one of card_opened's length, is left alone.

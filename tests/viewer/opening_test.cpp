@@ -21,12 +21,20 @@ TEST(OpeningMoment, DateCheck) {
     bool animation;
   };
   const Case cases[] = {
-      {"1613051999999", false},  {"1613052000000", true},     {"1613052000001", true},
-      {"1766300000000", true},   {"", false},                 {"-1613052000001", false},
-      {"x1613052000001", false}, {"   1613052000001", true},  {"1613052000001.25", true},
-      {"1613051999999.9", false}, {"+1613052000000", true},
+      {"1613051999999", false},
+      {"1613052000000", true},
+      {"1613052000001", true},
+      {"1766300000000", true},
+      {"", false},
+      {"-1613052000001", false},
+      {"x1613052000001", false},
+      {"   1613052000001", true},
+      {"1613052000001.25", true},
+      {"1613051999999.9", false},
+      {"+1613052000000", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(viewer::OpeningMomentReached(c.time), c.animation) << '"' << c.time << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(viewer::OpeningMomentReached(c.time), c.animation) << '"' << c.time << '"';
   // The clock of this machine lies after the moment.
   EXPECT_TRUE(viewer::OpeningMomentReached(util::CurrentTimeMillis()));
 }
@@ -44,7 +52,9 @@ class Card : public viewer_test::MainWindowTest {
     start_ = steady_clock::now();
   }
 
-  int Elapsed() const { return static_cast<int>(duration_cast<milliseconds>(steady_clock::now() - start_).count()); }
+  int Elapsed() const {
+    return static_cast<int>(duration_cast<milliseconds>(steady_clock::now() - start_).count());
+  }
   void PumpUntil(int ms) const {
     const int left = ms - Elapsed();
     if (left > 0) PumpFor(left);

@@ -23,7 +23,8 @@ DecodedPicture::DecodedPicture(const assets::Asset& asset) {
     const guchar* pixels = gdk_pixbuf_get_pixels(withAlpha);
     rgba_.resize(static_cast<std::size_t>(width_) * height_ * 4);
     for (int y = 0; y < height_; ++y)
-      std::copy_n(pixels + y * stride, width_ * 4, rgba_.begin() + static_cast<std::ptrdiff_t>(y) * width_ * 4);
+      std::copy_n(pixels + y * stride, width_ * 4,
+                  rgba_.begin() + static_cast<std::ptrdiff_t>(y) * width_ * 4);
     g_object_unref(withAlpha);
   }
   g_object_unref(loader);
@@ -49,7 +50,8 @@ void MainWindowTest::PumpFor(int ms, const std::function<bool()>& done) const {
   for (;;) {
     offscreen::Pump();
     if (done && done()) return;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
     win::WaitForInput(static_cast<int>(std::min<long long>(left.count(), 5)));
   }

@@ -126,8 +126,9 @@ TEST(Timers, FireFromTheLoopUntilKilled) {
 std::vector<double> g_tickMs;
 std::chrono::steady_clock::time_point g_timerSet;
 void RecordTick(HWND, UINT, UINT_PTR, DWORD) {
-  g_tickMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               g_timerSet).count());
+  g_tickMs.push_back(
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_timerSet)
+          .count());
   if (g_tickMs.size() == 2) std::this_thread::sleep_for(260ms);
 }
 

@@ -21,7 +21,8 @@ std::vector<std::uint32_t> ScaleIcon(const std::vector<std::uint32_t>& argb, int
     for (int x = 0; x < to; ++x) {
       const double x0 = x * step, x1 = x0 + step;
       double area = 0, a = 0, r = 0, g = 0, b = 0;
-      for (int sy = static_cast<int>(y0); sy < std::min(from, static_cast<int>(std::ceil(y1))); ++sy) {
+      for (int sy = static_cast<int>(y0); sy < std::min(from, static_cast<int>(std::ceil(y1)));
+           ++sy) {
         const double wy = overlap(sy, y0, y1);
         for (int sx = static_cast<int>(x0); sx < std::min(from, static_cast<int>(std::ceil(x1)));
              ++sx) {
@@ -40,7 +41,8 @@ std::vector<std::uint32_t> ScaleIcon(const std::vector<std::uint32_t>& argb, int
         auto channel = [](double v) {
           return static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L));
         };
-        pixel = channel(a / area) << 24 | channel(r / a) << 16 | channel(g / a) << 8 | channel(b / a);
+        pixel =
+            channel(a / area) << 24 | channel(r / a) << 16 | channel(g / a) << 8 | channel(b / a);
       }
       out[static_cast<std::size_t>(y) * to + x] = pixel;
     }

@@ -47,23 +47,34 @@ bool DrawableScreen(const xcb_setup_t* setup, const xcb_screen_t& screen) {
 
 xcb_window_t EventWindow(const xcb_generic_event_t& e) {
   switch (e.response_type & 0x7F) {
-    case XCB_EXPOSE: return reinterpret_cast<const xcb_expose_event_t&>(e).window;
+    case XCB_EXPOSE:
+      return reinterpret_cast<const xcb_expose_event_t&>(e).window;
     case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE: return reinterpret_cast<const xcb_button_press_event_t&>(e).event;
-    case XCB_MOTION_NOTIFY: return reinterpret_cast<const xcb_motion_notify_event_t&>(e).event;
+    case XCB_BUTTON_RELEASE:
+      return reinterpret_cast<const xcb_button_press_event_t&>(e).event;
+    case XCB_MOTION_NOTIFY:
+      return reinterpret_cast<const xcb_motion_notify_event_t&>(e).event;
     case XCB_ENTER_NOTIFY:
-    case XCB_LEAVE_NOTIFY: return reinterpret_cast<const xcb_leave_notify_event_t&>(e).event;
+    case XCB_LEAVE_NOTIFY:
+      return reinterpret_cast<const xcb_leave_notify_event_t&>(e).event;
     case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE: return reinterpret_cast<const xcb_key_press_event_t&>(e).event;
+    case XCB_KEY_RELEASE:
+      return reinterpret_cast<const xcb_key_press_event_t&>(e).event;
     case XCB_FOCUS_IN:
-    case XCB_FOCUS_OUT: return reinterpret_cast<const xcb_focus_out_event_t&>(e).event;
-    case XCB_PROPERTY_NOTIFY: return reinterpret_cast<const xcb_property_notify_event_t&>(e).window;
-    case XCB_CLIENT_MESSAGE: return reinterpret_cast<const xcb_client_message_event_t&>(e).window;
-    case XCB_MAP_NOTIFY: return reinterpret_cast<const xcb_map_notify_event_t&>(e).window;
-    case XCB_UNMAP_NOTIFY: return reinterpret_cast<const xcb_unmap_notify_event_t&>(e).window;
+    case XCB_FOCUS_OUT:
+      return reinterpret_cast<const xcb_focus_out_event_t&>(e).event;
+    case XCB_PROPERTY_NOTIFY:
+      return reinterpret_cast<const xcb_property_notify_event_t&>(e).window;
+    case XCB_CLIENT_MESSAGE:
+      return reinterpret_cast<const xcb_client_message_event_t&>(e).window;
+    case XCB_MAP_NOTIFY:
+      return reinterpret_cast<const xcb_map_notify_event_t&>(e).window;
+    case XCB_UNMAP_NOTIFY:
+      return reinterpret_cast<const xcb_unmap_notify_event_t&>(e).window;
     case XCB_CONFIGURE_NOTIFY:
       return reinterpret_cast<const xcb_configure_notify_event_t&>(e).window;
-    default: return XCB_NONE;
+    default:
+      return XCB_NONE;
   }
 }
 
@@ -78,8 +89,7 @@ X11Display* X11Display::Open() {
   }
   g_display = display;
   win::InstallWindowSystemHooks(win::WindowSystemHooks{
-      [] { g_display->Pump(); },
-      [](int timeoutMs) { return g_display->Wait(timeoutMs); },
+      [] { g_display->Pump(); }, [](int timeoutMs) { return g_display->Wait(timeoutMs); },
       [] { g_display->Wake(); }});
   return g_display;
 }
@@ -156,8 +166,8 @@ void X11Display::InternAtoms() {
   // Every request first, then every answer: one round trip for all of them.
   xcb_intern_atom_cookie_t cookies[std::size(names)];
   for (std::size_t i = 0; i < std::size(names); ++i) {
-    cookies[i] = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(names[i].name)),
-                                 names[i].name);
+    cookies[i] = xcb_intern_atom(
+        connection_, 0, static_cast<std::uint16_t>(std::strlen(names[i].name)), names[i].name);
   }
   for (std::size_t i = 0; i < std::size(names); ++i) {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookies[i], nullptr));
@@ -207,17 +217,18 @@ ScreenArea X11Display::PrimaryMonitor() {
 
 bool X11Display::HasWindowManager(bool* movesWindows) {
   if (movesWindows) *movesWindows = false;
-  Reply<xcb_get_property_reply_t> check(xcb_get_property_reply(
-      connection_,
-      xcb_get_property(connection_, 0, screen_->root, atoms_.netSupportingWmCheck, XCB_ATOM_WINDOW,
-                       0, 1),
-      nullptr));
+  Reply<xcb_get_property_reply_t> check(
+      xcb_get_property_reply(connection_,
+                             xcb_get_property(connection_, 0, screen_->root,
+                                              atoms_.netSupportingWmCheck, XCB_ATOM_WINDOW, 0, 1),
+                             nullptr));
   if (!check || xcb_get_property_value_length(check.get()) < 4) return false;
   if (movesWindows) {
-    Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, screen_->root, atoms_.netSupported, XCB_ATOM_ATOM, 0, 4096),
-        nullptr));
+    Reply<xcb_get_property_reply_t> supported(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 0, screen_->root, atoms_.netSupported,
+                                                XCB_ATOM_ATOM, 0, 4096),
+                               nullptr));
     if (supported) {
       const auto* list = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
       const int n = xcb_get_property_value_length(supported.get()) / 4;

@@ -39,19 +39,27 @@ constexpr int kDragThreshold = 4;
 
 int VirtualKey(std::uint32_t sym) {
   switch (sym) {
-    case kXkEscape: return VK_ESCAPE;
+    case kXkEscape:
+      return VK_ESCAPE;
     case kXkReturn:
-    case kXkKpEnter: return VK_RETURN;
-    case kXkSpace: return VK_SPACE;
+    case kXkKpEnter:
+      return VK_RETURN;
+    case kXkSpace:
+      return VK_SPACE;
     case kXkTab:
-    case kXkLeftTab: return VK_TAB;
+    case kXkLeftTab:
+      return VK_TAB;
     case kXkShiftL:
-    case kXkShiftR: return VK_SHIFT;
+    case kXkShiftR:
+      return VK_SHIFT;
     case kXkControlL:
-    case kXkControlR: return VK_CONTROL;
+    case kXkControlR:
+      return VK_CONTROL;
     case kXkAltL:
-    case kXkAltR: return VK_MENU;
-    default: break;
+    case kXkAltR:
+      return VK_MENU;
+    default:
+      break;
   }
   if (sym >= 'a' && sym <= 'z') return static_cast<int>('A' + (sym - 'a'));
   if ((sym >= 'A' && sym <= 'Z') || (sym >= '0' && sym <= '9')) return static_cast<int>(sym);
@@ -77,12 +85,14 @@ void HoldModifiers(std::uint16_t state) {
 std::string ClassHint() {
   std::string instance = program_invocation_short_name;
   std::string cls = instance;
-  if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z') cls[0] = static_cast<char>(cls[0] - 'a' + 'A');
+  if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z')
+    cls[0] = static_cast<char>(cls[0] - 'a' + 'A');
   return instance + '\0' + cls + '\0';
 }
 
 bool IsAscii(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
@@ -104,12 +114,12 @@ bool X11Window::Build(const X11WindowSpec& spec) {
   const xcb_screen_t& screen = display_.screen();
   window_ = xcb_generate_id(c_);
   // No background: nothing is drawn on the window before its first frame.
-  const std::uint32_t values[] = {
-      XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST,
-      XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE |
-          XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_BUTTON_PRESS |
-          XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-          XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
+  const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST,
+                                  XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                      XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE |
+                                      XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                      XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                      XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
   xcb_generic_error_t* error = xcb_request_check(
       c_, xcb_create_window_checked(
               c_, XCB_COPY_FROM_PARENT, window_, screen.root, static_cast<std::int16_t>(spec.x),
@@ -140,8 +150,8 @@ void X11Window::SetProperties(const X11WindowSpec& spec) {
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, property, type, format,
                         static_cast<std::uint32_t>(count), data);
   };
-  set(XCB_ATOM_WM_NAME, IsAscii(spec.title) ? xcb_atom_t{XCB_ATOM_STRING} : a.utf8String, 8, spec.title.data(),
-      spec.title.size());
+  set(XCB_ATOM_WM_NAME, IsAscii(spec.title) ? xcb_atom_t{XCB_ATOM_STRING} : a.utf8String, 8,
+      spec.title.data(), spec.title.size());
   set(a.netWmName, a.utf8String, 8, spec.title.data(), spec.title.size());
   const std::string classHint = ClassHint();
   set(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, classHint.data(), classHint.size());
@@ -155,10 +165,17 @@ void X11Window::SetProperties(const X11WindowSpec& spec) {
   const std::uint32_t hints[9] = {kInputHint | kStateHint, 1, kNormalState};
   set(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, hints, 9);
   // Placed where the program puts it, and never resized: the smallest and largest size agree.
-  const auto w = static_cast<std::uint32_t>(spec.width), h = static_cast<std::uint32_t>(spec.height);
+  const auto w = static_cast<std::uint32_t>(spec.width),
+             h = static_cast<std::uint32_t>(spec.height);
   const std::uint32_t size[18] = {kUSPosition | kPPosition | kPSize | kPMinSize | kPMaxSize,
-                                  static_cast<std::uint32_t>(spec.x), static_cast<std::uint32_t>(spec.y),
-                                  w, h, w, h, w, h};
+                                  static_cast<std::uint32_t>(spec.x),
+                                  static_cast<std::uint32_t>(spec.y),
+                                  w,
+                                  h,
+                                  w,
+                                  h,
+                                  w,
+                                  h};
   set(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, size, 18);
   const std::uint32_t motif[5] = {kMotifDecorations, 0, 0, 0, 0};  // no frame at all
   set(a.motifWmHints, a.motifWmHints, 32, motif, 5);
@@ -178,7 +195,8 @@ void X11Window::SetProperties(const X11WindowSpec& spec) {
 
 void X11Window::AttachSharedMemory() {
   if (!display_.HasSharedMemory()) return;
-  const std::size_t bytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+  const std::size_t bytes =
+      static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
   const int fd = memfd_create("frame", MFD_CLOEXEC);
   if (fd < 0) return;
   void* memory = MAP_FAILED;
@@ -190,7 +208,8 @@ void X11Window::AttachSharedMemory() {
   }
   // The server only reads the frames. The connection takes the descriptor and closes it.
   segment_ = xcb_generate_id(c_);
-  xcb_generic_error_t* error = xcb_request_check(c_, xcb_shm_attach_fd_checked(c_, segment_, fd, 1));
+  xcb_generic_error_t* error =
+      xcb_request_check(c_, xcb_shm_attach_fd_checked(c_, segment_, fd, 1));
   if (error) {
     // A server on another machine cannot share memory: frames then travel on the connection.
     std::free(error);
@@ -234,7 +253,8 @@ void X11Window::Present(const std::uint32_t* pixels, int width, int height) {
     }
     PutFrame(0, 0, width_, height_);
   } else {
-    frame_.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    frame_.assign(pixels,
+                  pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     PutFrame(0, 0, width_, height_);
   }
   display_.Flush();
@@ -263,7 +283,8 @@ void X11Window::PutFrame(int x, int y, int width, int height) {
                       static_cast<std::uint16_t>(height), static_cast<std::int16_t>(x),
                       static_cast<std::int16_t>(y), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 1, segment_, 0);
     ++putsInFlight_;
-  } else if (frame_.size() == static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
+  } else if (frame_.size() ==
+             static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
     PutPixels(window_, frame_.data() + static_cast<std::size_t>(y) * width_ + x, width_, x, y,
               width, height);
   }
@@ -422,7 +443,8 @@ bool X11Window::HandleEvent(const xcb_generic_event_t& event) {
         damageX0_ = e.x, damageY0_ = e.y, damageX1_ = e.x + e.width, damageY1_ = e.y + e.height;
       } else {
         damageX0_ = std::min<int>(damageX0_, e.x), damageY0_ = std::min<int>(damageY0_, e.y);
-        damageX1_ = std::max(damageX1_, e.x + e.width), damageY1_ = std::max(damageY1_, e.y + e.height);
+        damageX1_ = std::max(damageX1_, e.x + e.width),
+        damageY1_ = std::max(damageY1_, e.y + e.height);
       }
       if (e.count == 0) {
         const int x0 = std::max(0, damageX0_), y0 = std::max(0, damageY0_);
@@ -464,7 +486,8 @@ bool X11Window::HandleEvent(const xcb_generic_event_t& event) {
       mapped_ = false;
       return true;
     case XCB_PROPERTY_NOTIFY:
-      if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom == display_.atoms().wmState)
+      if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom ==
+          display_.atoms().wmState)
         OnStateChanged();
       return true;
     case XCB_CLIENT_MESSAGE:
@@ -542,7 +565,8 @@ void X11Window::OnMotion(const xcb_motion_notify_event_t& e) {
       break;
   }
   drag_ = Drag::kNone;
-  win::DeliverInput(hwnd_, WM_MOUSEMOVE, MouseFlags(e.state), MakePointLParam(e.event_x, e.event_y));
+  win::DeliverInput(hwnd_, WM_MOUSEMOVE, MouseFlags(e.state),
+                    MakePointLParam(e.event_x, e.event_y));
 }
 
 void X11Window::StartMove(int rootX, int rootY) {
@@ -613,8 +637,8 @@ void X11Window::OnClientMessage(const xcb_client_message_event_t& e) {
 
 void X11Window::OnStateChanged() {
   const xcb_atom_t wmState = display_.atoms().wmState;
-  auto* reply = xcb_get_property_reply(
-      c_, xcb_get_property(c_, 0, window_, wmState, wmState, 0, 2), nullptr);
+  auto* reply =
+      xcb_get_property_reply(c_, xcb_get_property(c_, 0, window_, wmState, wmState, 0, 2), nullptr);
   if (!reply) return;
   std::uint32_t state = 0;
   if (xcb_get_property_value_length(reply) >= 4)

@@ -32,7 +32,8 @@ class X11Window final : public win::WindowSurface,
   // Creates the window, mapped at once but drawn only from its first frame on, so that the window
   // manager does its part while the program builds what the window shows. It counts as hidden
   // until shown. Null when the server refuses it.
-  static std::shared_ptr<X11Window> Create(X11Display& display, HWND hwnd, const X11WindowSpec& spec);
+  static std::shared_ptr<X11Window> Create(X11Display& display, HWND hwnd,
+                                           const X11WindowSpec& spec);
   ~X11Window() override;
 
   // Gives back the window and everything the server holds for it.

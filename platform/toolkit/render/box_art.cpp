@@ -40,8 +40,8 @@ void DecodeIfLater(const tree::ImageBoxNode& box, BoxArt& art) {
   StartAnimation(box, art);
 }
 
-void DrawBoxContent(cairo_t* cr, const tree::ImageBoxNode& box, BoxArt& art,
-                    const Picture* picture, int frame, double ox, double oy, bool cache) {
+void DrawBoxContent(cairo_t* cr, const tree::ImageBoxNode& box, BoxArt& art, const Picture* picture,
+                    int frame, double ox, double oy, bool cache) {
   const double w = box.width, h = box.height;
   if (w <= 0 || h <= 0) return;
   cairo_save(cr);

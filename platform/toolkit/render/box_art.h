@@ -30,8 +30,8 @@ void DecodeIfLater(const tree::ImageBoxNode& box, BoxArt& art);
 // What the box shows without a transition (fill colour, then the picture in its draw mode) with
 // its top-left corner at (ox, oy), clipped to the box's size. The shrunk frame is kept for the
 // box's current picture only (`cache`).
-void DrawBoxContent(cairo_t* cr, const tree::ImageBoxNode& box, BoxArt& art,
-                    const Picture* picture, int frame, double ox, double oy, bool cache = true);
+void DrawBoxContent(cairo_t* cr, const tree::ImageBoxNode& box, BoxArt& art, const Picture* picture,
+                    int frame, double ox, double oy, bool cache = true);
 // The box's content as it stands, at the box's size, for a transition's snapshot.
 SurfacePtr SnapshotBox(const tree::ImageBoxNode& box, BoxArt& art, const Picture* picture,
                        int frame);

@@ -5,9 +5,9 @@
 
 // The window headers come before GLib's: GLib defines TRUE and FALSE as macros, which would
 // break their constants.
-#include "platform/win/win.h"
 #include <cairo.h>
 #include <glib-object.h>
+#include "platform/win/win.h"
 
 namespace tk::render {
 

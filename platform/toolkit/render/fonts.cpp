@@ -64,11 +64,12 @@ PangoFontDescription* Describe(const Font& font) {
   PangoFontDescription* desc = pango_font_description_new();
   pango_font_description_set_family(desc, font.family.c_str());
   pango_font_description_set_absolute_size(desc, static_cast<double>(font.size) * PANGO_SCALE);
-  pango_font_description_set_weight(desc, (font.style & 1) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(desc, (font.style & 2) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_weight(desc,
+                                    (font.style & 1) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(desc,
+                                   (font.style & 2) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   return desc;
 }
-
 
 // The default family being chosen, while it is.
 std::shared_future<void> g_choice;
@@ -125,7 +126,8 @@ void ApplyFont(PangoLayout* layout, const Font& font) {
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
   PangoAttrList* attrs = pango_attr_list_new();
-  if (font.style & 4) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (font.style & 4)
+    pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
   if (font.style & 8) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
   pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);

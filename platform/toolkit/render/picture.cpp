@@ -27,7 +27,8 @@ bool SizeAllowed(std::int64_t width, std::int64_t height) {
 // other loader gdk-pixbuf has (SVG, TIFF, XPM and the like) ever sees bytes from the network.
 const char* LoaderFor(std::span<const std::uint8_t> bytes) {
   auto startsWith = [&](std::string_view magic) {
-    return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+    return bytes.size() >= magic.size() &&
+           std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
   };
   if (startsWith("\x89PNG\r\n\x1A\n")) return "png";
   if (startsWith("\xFF\xD8\xFF")) return "jpeg";
@@ -98,7 +99,8 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
 void OnAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {
   auto& rows = static_cast<DecodeWatch*>(data)->rows;
   const std::size_t end = std::min(rows.size(), static_cast<std::size_t>(std::max(0, y + height)));
-  for (std::size_t row = static_cast<std::size_t>(std::max(0, y)); row < end; ++row) rows[row] = true;
+  for (std::size_t row = static_cast<std::size_t>(std::max(0, y)); row < end; ++row)
+    rows[row] = true;
 }
 
 // PNG and BMP data cut short end without an error too, leaving the rows never reached blank;

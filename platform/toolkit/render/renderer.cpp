@@ -32,15 +32,17 @@ void Renderer::DrawBackdrop(cairo_t* cr, int width, int height) {
 cairo_surface_t* Renderer::Canvas(win::WindowSurface& surface, int width, int height) {
   std::uint32_t* memory = surface.FrameMemory();
   cairo_surface_t* canvas = canvas_.get();
-  const bool fits = canvas && cairo_image_surface_get_width(canvas) == width &&
-                    cairo_image_surface_get_height(canvas) == height &&
-                    (memory ? cairo_image_surface_get_data(canvas) == reinterpret_cast<unsigned char*>(memory)
-                            : !canvasLent_);
+  const bool fits =
+      canvas && cairo_image_surface_get_width(canvas) == width &&
+      cairo_image_surface_get_height(canvas) == height &&
+      (memory ? cairo_image_surface_get_data(canvas) == reinterpret_cast<unsigned char*>(memory)
+              : !canvasLent_);
   if (fits) return canvas;
   canvasLent_ = memory != nullptr;
-  canvas_.reset(memory ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(memory),
-                                                             CAIRO_FORMAT_ARGB32, width, height, width * 4)
-                       : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  canvas_.reset(
+      memory ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(memory),
+                                                   CAIRO_FORMAT_ARGB32, width, height, width * 4)
+             : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   return canvas_.get();
 }
 
@@ -64,7 +66,9 @@ void Renderer::DrawList(cairo_t* cr, std::vector<std::shared_ptr<tree::Node>>& l
       if (art.transition.running) {
         DrawTransitionFrame(cr, box, art);
       } else {
-        WithAlpha(cr, alpha, [&] { DrawBoxContent(cr, box, art, art.picture.get(), art.frame, box.x, box.y); });
+        WithAlpha(cr, alpha, [&] {
+          DrawBoxContent(cr, box, art, art.picture.get(), art.frame, box.x, box.y);
+        });
       }
     } else if (n.kind == kKindLabel) {
       auto& label = static_cast<tree::LabelNode&>(n);
@@ -100,9 +104,10 @@ void Renderer::Paint() {
   if (host_.dirty || !canvas_) Composite(started);
   auto surface = win::GetWindowSurface(host_.window);
   if (surface && canvas_) {
-    surface->Present(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(canvas_.get())),
-                     cairo_image_surface_get_width(canvas_.get()),
-                     cairo_image_surface_get_height(canvas_.get()));
+    surface->Present(
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(canvas_.get())),
+        cairo_image_surface_get_width(canvas_.get()),
+        cairo_image_surface_get_height(canvas_.get()));
   }
   for (tree::ImageBoxNode* box : started) tree::Raise(box->onTransitionStart);
 }

@@ -14,7 +14,8 @@ void DrawText(cairo_t* cr, const tree::Node& where, const tree::TextLook& look, 
     // The family is looked up only now: fontconfig may still have been reading its configuration
     // when the element was made, and a hidden label may never be drawn at all.
     if (art.family.empty()) {
-      art.family = look.font.empty() ? DefaultFont().family : ResolveFamily(rt::GbkToUtf8(look.font));
+      art.family =
+          look.font.empty() ? DefaultFont().family : ResolveFamily(rt::GbkToUtf8(look.font));
     }
     art.layout.reset(pango_cairo_create_layout(cr));
     const std::string utf8 = rt::GbkToUtf8(look.text);
@@ -58,7 +59,8 @@ tree::PopupImage RenderTooltip(const std::string& utf8Text) {
   }
   image.width = std::min(kMaxWidth, logical.width + 2 * kPad);
   image.height = logical.height + 2 * kPad;
-  const SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
+  const SurfacePtr surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
   {
     const ContextPtr cr(cairo_create(surface.get()));
     cairo_set_source_rgb(cr.get(), 1.0, 1.0, 0.88);

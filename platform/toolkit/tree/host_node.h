@@ -33,7 +33,9 @@ class HostNode {
   bool dirty = true;  // something changed since the last composite
   std::unique_ptr<Painter> painter;
 
-  std::vector<std::shared_ptr<Node>>& ListOf(Node* parent) { return parent ? parent->children : top; }
+  std::vector<std::shared_ptr<Node>>& ListOf(Node* parent) {
+    return parent ? parent->children : top;
+  }
   // Registers the element and puts it last on the window or in its parent.
   ControlId Add(const std::shared_ptr<Node>& node);
   // The topmost shown element under the point, looking into children; null over the bare window.

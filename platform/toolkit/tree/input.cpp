@@ -44,7 +44,8 @@ void OnRelease(HostNode& host, WPARAM flags, int x, int y) {
   if (!pressed) return;
   host.captured = nullptr;
   if (IsButton(pressed)) host.Invalidate();
-  if (host.HitTest(x, y) == pressed) FireClick(host, *pressed, Click{true, static_cast<int>(flags), x, y});
+  if (host.HitTest(x, y) == pressed)
+    FireClick(host, *pressed, Click{true, static_cast<int>(flags), x, y});
 }
 
 void OnKey(HostNode& host, int key) {

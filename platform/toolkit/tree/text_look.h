@@ -10,9 +10,9 @@ namespace tk::tree {
 struct TextLook {
   rt::Text text;  // GBK
   std::uint32_t colour = 0;
-  rt::Text font;  // the family asked for (GBK); empty: the toolkit's default family
-  int size = 12;  // pixels
-  int style = 0;  // 1 bold, 2 italic, 4 underline, 8 strikeout
+  rt::Text font;      // the family asked for (GBK); empty: the toolkit's default family
+  int size = 12;      // pixels
+  int style = 0;      // 1 bold, 2 italic, 4 underline, 8 strikeout
   int alignment = 0;  // 0 left, 1 centre, 2 right
 };
 
