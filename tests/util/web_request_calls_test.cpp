@@ -144,14 +144,15 @@ TEST_F(WebRequestCalls, ViewersCallOverHttpsAndHttp) {
   g.body = std::string(2500, 'p');
   EXPECT_EQ(Run(kPicture), Bytes(2500, 'p'));
   EXPECT_EQ(g.agent, kAgent);
+  const std::string openRequest =
+      "HttpOpenRequestA(connection, 'GET', '/a/b.png?imageView2/0/format/png', 'HTTP/1.1', null, "
+      "null, flags, 0)";
   EXPECT_EQ(g.calls, (std::vector<std::string>{
                          "InternetOpenA(1, null, null, 0)",
                          "InternetConnectA(open, 'img.example.com', 443, null, null, 3, 0, 0)",
-                         "HttpOpenRequestA(connection, 'GET', '/a/b.png?imageView2/0/format/png', "
-                         "'HTTP/1.1', null, null, flags, 0)",
-                         "HttpSendRequestA(request, 0)", "InternetReadFile(request, 1024)",
+                         openRequest, "HttpSendRequestA(request, 0)",
                          "InternetReadFile(request, 1024)", "InternetReadFile(request, 1024)",
-                         "InternetReadFile(request, 1024)",
+                         "InternetReadFile(request, 1024)", "InternetReadFile(request, 1024)",
                          "HttpQueryInfoA(request, 22, 5000, null)", "InternetCloseHandle(request)",
                          "InternetCloseHandle(connection)", "InternetCloseHandle(open)"}));
   EXPECT_EQ(g.flags, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE | INTERNET_FLAG_SECURE);
