@@ -19,9 +19,9 @@ struct WindowTemplate {
   Text title;  // GBK, the window text
   int width = 450, height = 450;
   bool escCloses = true;  // Esc alone (no Ctrl/Shift/Alt) sends WM_CLOSE
-  std::vector<std::uint32_t>
-      icon48;                    // 48x48 ARGB pixels (non-premultiplied); scaled to 32x32 and 16x16
-  void (*onCreate)() = nullptr;  // creation event: runs while the window exists but is hidden
+  // 48x48 ARGB pixels (non-premultiplied); scaled to 32x32 and 16x16.
+  std::vector<std::uint32_t> icon48;
+  void (*onCreate)() = nullptr;   // creation event: runs while the window exists but is hidden
   void (*onDestroy)() = nullptr;  // destruction event: runs while WM_DESTROY is handled
 };
 
