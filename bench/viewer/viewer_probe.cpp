@@ -19,9 +19,9 @@
 //       watch NS HASH
 //     whenever its pixels change.
 //
-// A client answers a ping by sending the same message back to the root window, which a program on
-// SDL does from the thread that pumps its events: the time to the answer is how long that thread
-// was kept from its events.
+// A client answers a ping by sending the same message back to the root window, which the program
+// does from the thread that pumps its events: the time to the answer is how long that thread was
+// kept from its events.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
