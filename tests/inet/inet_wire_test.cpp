@@ -470,6 +470,26 @@ TEST_F(InetWire, UnverifiedPeersGetNoRequest) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
+// The floor is the program's own: a system configuration that still allows TLS 1.0 and 1.1 (read
+// by OpenSSL when the first request loads it) does not let a TLS 1.1 peer have the request.
+TEST_F(InetWire, PeerOlderThanTls12GetsNoRequestWhateverTheSystemAllows) {
+  const std::string config = ::testing::TempDir() + "permissive_openssl.cnf";
+  std::FILE* f = std::fopen(config.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(
+      "openssl_conf = init\n[init]\nssl_conf = ssl\n[ssl]\nsystem_default = tls\n"
+      "[tls]\nMinProtocol = TLSv1\nCipherString = DEFAULT:@SECLEVEL=0\n",
+      f);
+  std::fclose(f);
+  setenv("OPENSSL_CONF", config.c_str(), 1);
+  Call c = HttpsCall("/hello");
+  c.port = server.tls11Port;
+  ExpectRefused(c);
+  EXPECT_TRUE(server.Requests().empty());
+  unsetenv("OPENSSL_CONF");
+  std::remove(config.c_str());
+}
+
 TEST(InetHandles, OpeningFailsOnBadArguments) {
   EXPECT_EQ(InternetOpenA("a", 2, nullptr, nullptr, 0), nullptr);
   EXPECT_EQ(InternetOpenA("a", INTERNET_OPEN_TYPE_PROXY, nullptr, nullptr, 0), nullptr);

@@ -66,6 +66,7 @@ TestServer::TestServer() {
   httpsPort = PortOf(ready, "https");
   wrongNamePort = PortOf(ready, "wrongname");
   untrustedPort = PortOf(ready, "untrusted");
+  tls11Port = PortOf(ready, "tls11");
   silentPort = PortOf(ready, "silent");
   setenv("SSL_CERT_FILE", (dir_ / "ca.pem").c_str(), 1);
 }

@@ -27,6 +27,7 @@ class TestServer {
   int httpsPort = 0;
   int wrongNamePort = 0;
   int untrustedPort = 0;
+  int tls11Port = 0;   // the https listener's certificate, TLS 1.1 and nothing newer
   int silentPort = 0;  // accepts connections and never answers
 
   std::string Http(const std::string& path) const;   // http://127.0.0.1:P + path

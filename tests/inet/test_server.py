@@ -4,10 +4,11 @@
     test_server.py DIR
 
 Makes a test CA and certificates in DIR with openssl, listens on free ports of 127.0.0.1 and
-prints one line "READY http=P https=P wrongname=P untrusted=P silent=P". "https" has a certificate
-for 127.0.0.1 from the test CA (DIR/ca.pem), "wrongname" one for another name from the same CA,
-"untrusted" one for 127.0.0.1 from a CA nobody trusts; "silent" accepts connections and never
-sends a byte, not even its side of a TLS handshake. Every request is appended to
+prints one line "READY http=P https=P wrongname=P untrusted=P tls11=P silent=P". "https" has a
+certificate for 127.0.0.1 from the test CA (DIR/ca.pem), "wrongname" one for another name from the
+same CA, "untrusted" one for 127.0.0.1 from a CA nobody trusts; "tls11" is "https" speaking TLS 1.1
+and nothing newer; "silent" accepts connections and never sends a byte, not even its side of a TLS
+handshake. Every request is appended to
 DIR/requests.log as it is received:
 
     @@ <listener> <body length>
@@ -26,6 +27,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import warnings
 
 DIR = sys.argv[1]
 LOG_LOCK = threading.Lock()
@@ -188,6 +190,17 @@ def tls_context(cert):
     return context
 
 
+def tls11_context(cert):
+    """A peer that speaks TLS 1.1 and nothing newer, at the security level that still allows it."""
+    context = tls_context(cert)
+    context.set_ciphers("DEFAULT:@SECLEVEL=0")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        context.minimum_version = ssl.TLSVersion.TLSv1_1
+        context.maximum_version = ssl.TLSVersion.TLSv1_1
+    return context
+
+
 def main():
     make_ca("ca")
     make_ca("rogue")
@@ -195,7 +208,8 @@ def main():
     make_leaf("other", "ca", "DNS:other.example")
     make_leaf("stranger", "rogue", "IP:127.0.0.1,DNS:localhost")
     servers = [Server("http", None), Server("https", tls_context("server")),
-               Server("wrongname", tls_context("other")), Server("untrusted", tls_context("stranger"))]
+               Server("wrongname", tls_context("other")), Server("untrusted", tls_context("stranger")),
+               Server("tls11", tls11_context("server"))]
     for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
     silent = socket.create_server(("127.0.0.1", 0))
