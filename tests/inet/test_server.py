@@ -8,14 +8,16 @@ prints one line "READY http=P https=P wrongname=P untrusted=P tls11=P silent=P".
 certificate for 127.0.0.1 from the test CA (DIR/ca.pem), "wrongname" one for another name from the
 same CA, "untrusted" one for 127.0.0.1 from a CA nobody trusts; "tls11" is "https" speaking TLS 1.1
 and nothing newer; "silent" accepts connections and never sends a byte, not even its side of a TLS
-handshake. Every request is appended to
-DIR/requests.log as it is received:
+handshake. Every request is appended to DIR/requests.log as it is received:
 
     @@ <listener> <body length>
     <request line and header lines as received, one per line>
     body <body in hex>
 
-The server ends when its standard input closes.
+The server ends when its standard input closes. It is not the image host (image_host/), which
+serves the program's pictures as the real host would: this one answers what each test asks for in
+the address (statuses, header blocks, bodies cut short or dripped, cookies, redirect loops), on
+listeners whose certificates are wrong on purpose.
 """
 
 import os
