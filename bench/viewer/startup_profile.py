@@ -35,7 +35,7 @@ STAGES = [
     ("libraries opened later (dlopen)", re.compile(r"^_dl_open|^dlopen|dl_open_worker")),
     ("opening the display (XCB)", re.compile(r"X11Display::Open|xcb_connect")),
     ("window creation, icon, show", re.compile(r"X11Window::Create|ShowWindow")),
-    ("picture decoding (PNG via gdk-pixbuf, to cairo)", re.compile(r"Picture::Decode")),
+    ("picture decoding (PNG by cairo, the rest by gdk-pixbuf)", re.compile(r"Picture::Decode")),
     ("text: fontconfig, pango layout, glyphs", re.compile(r"DrawText|pango_|^Fc")),
     ("compositing the frame (cairo/pixman)", re.compile(r"Composite")),
     ("showing the frame (shared memory put)", re.compile(r"Present|PutFrame|PutPixels")),
@@ -67,8 +67,8 @@ MOMENTS = [
     ("display_ready", None, "_ZN2rt6detail10X11Display4OpenEv", True),
     ("window_made", None, "_ZN6viewer15BuildMainWindowEv", False),
     ("elements_built", None, "_ZN6viewer15BuildMainWindowEv", True),
-    ("paint", None, "_ZN2tk6detail9PaintHostERNS0_9HostStateE", False),
-    ("painted", None, "_ZN2tk6detail9PaintHostERNS0_9HostStateE", True),
+    ("paint", None, "_ZN2tk6render8Renderer5PaintEv", False),
+    ("painted", None, "_ZN2tk6render8Renderer5PaintEv", True),
 ]
 MOMENT_TEXT = {
     "main": "exec -> main (loading, relocation, library constructors)",
@@ -97,8 +97,10 @@ def timeline(session, runs):
     for event, library, symbol, at_return in MOMENTS:
         binary = library_path(library) if library else harness.PROGRAM
         point = f"qatbench:{event}={symbol}" + ("%return" if at_return else "")
-        subprocess.run(["perf", "probe", "-q", "--no-demangle", "-x", binary, "-a", point], check=True,
-                       capture_output=True)
+        added = subprocess.run(["perf", "probe", "-q", "--no-demangle", "-x", binary, "-a", point],
+                               capture_output=True, text=True)
+        if added.returncode != 0:  # most often a function renamed in the program
+            raise SystemExit(f"perf probe {point} in {binary}: {added.stderr.strip()}")
     seen = collections.defaultdict(list)
     try:
         for run in range(runs):
