@@ -13,12 +13,14 @@ import unittest
 
 from PIL import Image
 
-from harness import SOURCE_DIR, Program, SessionTest, save_artifact, shows_picture, wait_until
+from harness import PROGRAM, SOURCE_DIR, Program, SessionTest, save_artifact, shows_picture
 
 sys.path.insert(0, os.path.join(SOURCE_DIR, "image_host"))
 import image_host  # noqa: E402
 
 RUN = ("bash", os.path.join(SOURCE_DIR, "scripts", "qat.sh"), "run")
+# What the run command starts once the program is built.
+RUN_PROGRAM = ("bash", os.path.join(SOURCE_DIR, "scripts", "run_program.sh"), PROGRAM)
 PICTURES = [Image.open(io.BytesIO(p)).convert("RGB") for p in image_host.load_pictures()]
 PROGRAM_NAME = "quillo-ar-tamsel"
 # The first tick comes 5 s after the start; the download and the slide fit in the rest.
@@ -91,13 +93,16 @@ def can_make_namespace():
 class Run:
     """One run of the run command in a session, with what it made while it ran."""
 
-    def __init__(self, test, *args, env=None):
+    def __init__(self, test, *args, env=None, command=RUN, owner=None):
         self.test = test
-        # Its own TMPDIR, which another user can reach, as /tmp is for a run through sudo.
+        # Its own TMPDIR, which another user can reach, as /tmp is for a run through sudo; the
+        # user who runs the script owns it.
         self.tmpdir = tempfile.mkdtemp(prefix="qat-run-tmp-")
         os.chmod(self.tmpdir, 0o755)
+        if owner:
+            os.chown(self.tmpdir, owner.pw_uid, owner.pw_gid)
         test.addCleanup(shutil.rmtree, self.tmpdir, ignore_errors=True)
-        self.program = Program(test.session, command=RUN + args,
+        self.program = Program(test.session, command=command + args,
                                env=dict(env or {}, TMPDIR=self.tmpdir))
         test.addCleanup(self.stop)
         # The first run in a fresh checkout builds the program first.
@@ -187,6 +192,28 @@ class RunCommand(SessionTest):
         self.assertEqual(uid_of(run.program_pid), nobody.pw_uid)
         # Only the shells that make and remove the namespace stay root; the host is the user's too.
         self.assertEqual({uid_of(p) for p in run.pids if exe_name(p) != "bash"}, {nobody.pw_uid})
+        run.wait_for_downloaded_picture()
+        run.program.key("Escape")
+        self.assertEqual(run.program.wait_exit(10), 0)
+        run.assert_left_nothing()
+
+    def test_a_user_who_is_not_root_gets_a_namespace_of_their_own(self):
+        if os.geteuid() != 0:
+            self.skipTest("run by a user who is not root, the tests above take this way")
+        nobody = pwd.getpwnam("nobody")
+        as_nobody = ("setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
+                     "--clear-groups")
+        if subprocess.run(as_nobody + ("unshare", "--user", "--map-root-user", "--net", "--mount",
+                                       "true"), capture_output=True).returncode != 0:
+            self.skipTest("this system makes no namespace for a user who is not root")
+        if subprocess.run(as_nobody + ("test", "-r", RUN[1], "-a", "-x", PROGRAM)).returncode != 0:
+            self.skipTest("the checkout is closed to other users")
+        # The build folder is root's, so the program is started as the run command starts it
+        # once it is built.
+        run = Run(self, command=as_nobody + RUN_PROGRAM, owner=nobody)
+        self.assertEqual(len(run.namespaces), 1, "the program is not in a network of its own")
+        self.assertEqual(run.names(), set(), "a named namespace for a user who is not root")
+        self.assertEqual({uid_of(p) for p in run.pids}, {nobody.pw_uid})
         run.wait_for_downloaded_picture()
         run.program.key("Escape")
         self.assertEqual(run.program.wait_exit(10), 0)
