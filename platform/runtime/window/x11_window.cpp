@@ -103,14 +103,14 @@ X11Window::X11Window(X11Display& display, HWND hwnd, int width, int height)
 X11Window::~X11Window() { Close(); }
 
 std::shared_ptr<X11Window> X11Window::Create(X11Display& display, HWND hwnd,
-                                             const X11WindowSpec& spec) {
-  std::shared_ptr<X11Window> window(new X11Window(display, hwnd, spec.width, spec.height));
-  if (!window->Build(spec)) return nullptr;
+                                             const X11WindowSettings& settings) {
+  std::shared_ptr<X11Window> window(new X11Window(display, hwnd, settings.width, settings.height));
+  if (!window->Build(settings)) return nullptr;
   display.AddTarget(window->window_, window);
   return window;
 }
 
-bool X11Window::Build(const X11WindowSpec& spec) {
+bool X11Window::Build(const X11WindowSettings& settings) {
   const xcb_screen_t& screen = display_.screen();
   window_ = xcb_generate_id(c_);
   // No background: nothing is drawn on the window before its first frame.
@@ -122,9 +122,9 @@ bool X11Window::Build(const X11WindowSpec& spec) {
                                       XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
   xcb_generic_error_t* error = xcb_request_check(
       c_, xcb_create_window_checked(
-              c_, XCB_COPY_FROM_PARENT, window_, screen.root, static_cast<std::int16_t>(spec.x),
-              static_cast<std::int16_t>(spec.y), static_cast<std::uint16_t>(spec.width),
-              static_cast<std::uint16_t>(spec.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+              c_, XCB_COPY_FROM_PARENT, window_, screen.root, static_cast<std::int16_t>(settings.x),
+              static_cast<std::int16_t>(settings.y), static_cast<std::uint16_t>(settings.width),
+              static_cast<std::uint16_t>(settings.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
               screen.root_visual,
               XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK,
               values));
@@ -136,23 +136,23 @@ bool X11Window::Build(const X11WindowSpec& spec) {
   gc_ = xcb_generate_id(c_);
   const std::uint32_t noExposures = 0;
   xcb_create_gc(c_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-  SetProperties(spec);
+  SetProperties(settings);
   AttachSharedMemory();
   xcb_map_window(c_, window_);
   display_.Flush();
   return true;
 }
 
-void X11Window::SetProperties(const X11WindowSpec& spec) {
+void X11Window::SetProperties(const X11WindowSettings& settings) {
   const Atoms& a = display_.atoms();
   auto set = [&](xcb_atom_t property, xcb_atom_t type, std::uint8_t format, const void* data,
                  std::size_t count) {
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, property, type, format,
                         static_cast<std::uint32_t>(count), data);
   };
-  set(XCB_ATOM_WM_NAME, IsAscii(spec.title) ? xcb_atom_t{XCB_ATOM_STRING} : a.utf8String, 8,
-      spec.title.data(), spec.title.size());
-  set(a.netWmName, a.utf8String, 8, spec.title.data(), spec.title.size());
+  set(XCB_ATOM_WM_NAME, IsAscii(settings.title) ? xcb_atom_t{XCB_ATOM_STRING} : a.utf8String, 8,
+      settings.title.data(), settings.title.size());
+  set(a.netWmName, a.utf8String, 8, settings.title.data(), settings.title.size());
   const std::string classHint = ClassHint();
   set(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, classHint.data(), classHint.size());
   char host[256] = {};
@@ -165,11 +165,11 @@ void X11Window::SetProperties(const X11WindowSpec& spec) {
   const std::uint32_t hints[9] = {kInputHint | kStateHint, 1, kNormalState};
   set(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, hints, 9);
   // Placed where the program puts it, and never resized: the smallest and largest size agree.
-  const auto w = static_cast<std::uint32_t>(spec.width),
-             h = static_cast<std::uint32_t>(spec.height);
+  const auto w = static_cast<std::uint32_t>(settings.width),
+             h = static_cast<std::uint32_t>(settings.height);
   const std::uint32_t size[18] = {kUSPosition | kPPosition | kPSize | kPMinSize | kPMaxSize,
-                                  static_cast<std::uint32_t>(spec.x),
-                                  static_cast<std::uint32_t>(spec.y),
+                                  static_cast<std::uint32_t>(settings.x),
+                                  static_cast<std::uint32_t>(settings.y),
                                   w,
                                   h,
                                   w,
@@ -180,11 +180,11 @@ void X11Window::SetProperties(const X11WindowSpec& spec) {
   const std::uint32_t motif[5] = {kMotifDecorations, 0, 0, 0, 0};  // no frame at all
   set(a.motifWmHints, a.motifWmHints, 32, motif, 5);
   set(a.netWmWindowType, XCB_ATOM_ATOM, 32, &a.netWmWindowTypeNormal, 1);
-  if (spec.icon48.size() == 48u * 48u) {
+  if (settings.icon48.size() == 48u * 48u) {
     // Two sizes; the desktop picks the one it shows in each place.
     std::vector<std::uint32_t> icons;
     for (int side : {32, 16}) {
-      const std::vector<std::uint32_t> scaled = ScaleIcon(spec.icon48, 48, side);
+      const std::vector<std::uint32_t> scaled = ScaleIcon(settings.icon48, 48, side);
       icons.push_back(static_cast<std::uint32_t>(side));
       icons.push_back(static_cast<std::uint32_t>(side));
       icons.insert(icons.end(), scaled.begin(), scaled.end());
@@ -371,7 +371,6 @@ void X11Window::SetDragTest(std::function<bool(int, int)> draggable) {
 
 void X11Window::Show(int cmdShow) {
   if (window_ == XCB_NONE) return;
-  const xcb_window_t root = display_.screen().root;
   if (cmdShow == SW_SHOW) {
     xcb_map_window(c_, window_);
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -392,9 +391,7 @@ void X11Window::Show(int cmdShow) {
     e.window = window_;
     e.type = display_.atoms().wmChangeState;
     e.data.data32[0] = kIconicState;
-    xcb_send_event(c_, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&e));
+    SendToRoot(&e);
     if (display_.HasWindowManager()) iconic_ = true;
     visible_ = false;
   } else {
@@ -403,11 +400,9 @@ void X11Window::Show(int cmdShow) {
     xcb_unmap_window(c_, window_);
     xcb_unmap_notify_event_t e{};
     e.response_type = XCB_UNMAP_NOTIFY;
-    e.event = root;
+    e.event = display_.screen().root;
     e.window = window_;
-    xcb_send_event(c_, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&e));
+    SendToRoot(&e);
     visible_ = false;
   }
   display_.Flush();
@@ -552,11 +547,7 @@ void X11Window::OnMotion(const xcb_motion_notify_event_t& e) {
       return;
     case Drag::kOwn:
       if (!held) break;
-      {
-        const std::uint32_t at[] = {static_cast<std::uint32_t>(e.root_x - grabX_),
-                                    static_cast<std::uint32_t>(e.root_y - grabY_)};
-        xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
-      }
+      MoveWithPointer(e.root_x, e.root_y);
       return;
     case Drag::kWindowManager:
       if (held) return;
@@ -580,11 +571,21 @@ void X11Window::StartMove(int rootX, int rootY) {
   } else {
     // Nobody else moves the window: it follows the pointer while the button is held.
     drag_ = Drag::kOwn;
-    const std::uint32_t at[] = {static_cast<std::uint32_t>(rootX - grabX_),
-                                static_cast<std::uint32_t>(rootY - grabY_)};
-    xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+    MoveWithPointer(rootX, rootY);
   }
   display_.Flush();
+}
+
+void X11Window::MoveWithPointer(int rootX, int rootY) {
+  const std::uint32_t at[] = {static_cast<std::uint32_t>(rootX - grabX_),
+                              static_cast<std::uint32_t>(rootY - grabY_)};
+  xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+}
+
+void X11Window::SendToRoot(const void* event) {
+  xcb_send_event(c_, 0, display_.screen().root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 static_cast<const char*>(event));
 }
 
 void X11Window::SendMoveResize(int rootX, int rootY, std::uint32_t action) {
@@ -598,9 +599,7 @@ void X11Window::SendMoveResize(int rootX, int rootY, std::uint32_t action) {
   e.data.data32[2] = action;
   e.data.data32[3] = XCB_BUTTON_INDEX_1;
   e.data.data32[4] = 1;  // asked by an application
-  xcb_send_event(c_, 0, display_.screen().root,
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&e));
+  SendToRoot(&e);
   display_.Flush();
 }
 
@@ -628,9 +627,7 @@ void X11Window::OnClientMessage(const xcb_client_message_event_t& e) {
     // Still alive: the ping goes back to the root window.
     xcb_client_message_event_t pong = e;
     pong.window = display_.screen().root;
-    xcb_send_event(c_, 0, pong.window,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&pong));
+    SendToRoot(&pong);
     display_.Flush();
   }
 }

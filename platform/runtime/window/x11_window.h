@@ -19,7 +19,7 @@
 
 namespace rt::detail {
 
-struct X11WindowSpec {
+struct X11WindowSettings {
   std::string title;  // UTF-8
   int x = 0, y = 0, width = 0, height = 0;
   std::vector<std::uint32_t> icon48;  // 48 by 48 ARGB, not premultiplied; none when empty
@@ -33,7 +33,7 @@ class X11Window final : public win::WindowSurface,
   // manager does its part while the program builds what the window shows. It counts as hidden
   // until shown. Null when the server refuses it.
   static std::shared_ptr<X11Window> Create(X11Display& display, HWND hwnd,
-                                           const X11WindowSpec& spec);
+                                           const X11WindowSettings& settings);
   ~X11Window() override;
 
   // Gives back the window and everything the server holds for it.
@@ -54,8 +54,8 @@ class X11Window final : public win::WindowSurface,
 
  private:
   X11Window(X11Display& display, HWND hwnd, int width, int height);
-  bool Build(const X11WindowSpec& spec);
-  void SetProperties(const X11WindowSpec& spec);
+  bool Build(const X11WindowSettings& settings);
+  void SetProperties(const X11WindowSettings& settings);
   void AttachSharedMemory();
   void PutFrame(int x, int y, int width, int height);
   void WaitForPuts();
@@ -67,7 +67,10 @@ class X11Window final : public win::WindowSurface,
   void OnClientMessage(const xcb_client_message_event_t& e);
   void OnStateChanged();
   void StartMove(int rootX, int rootY);
+  void MoveWithPointer(int rootX, int rootY);  // the program's own move
   void SendMoveResize(int rootX, int rootY, std::uint32_t action);
+  // Sends a 32-byte event to the root window, where the window manager listens.
+  void SendToRoot(const void* event);
   static void CheckMapped(HWND hwnd, UINT, UINT_PTR id, DWORD);
 
   X11Display& display_;

@@ -11,14 +11,14 @@ std::shared_ptr<win::WindowSurface> X11WindowSystem::CreateSurface(HWND hwnd,
   if (!display) return nullptr;
   // Centred on the primary monitor, each quotient truncated toward zero.
   const ScreenArea screen = display->PrimaryMonitor();
-  X11WindowSpec spec;
-  spec.title = GbkToUtf8(t.title);
-  spec.x = screen.x + (screen.width - t.width) / 2;
-  spec.y = screen.y + (screen.height - t.height) / 2;
-  spec.width = t.width;
-  spec.height = t.height;
-  spec.icon48 = t.icon48;
-  return X11Window::Create(*display, hwnd, spec);
+  X11WindowSettings settings;
+  settings.title = GbkToUtf8(t.title);
+  settings.x = screen.x + (screen.width - t.width) / 2;
+  settings.y = screen.y + (screen.height - t.height) / 2;
+  settings.width = t.width;
+  settings.height = t.height;
+  settings.icon48 = t.icon48;
+  return X11Window::Create(*display, hwnd, settings);
 }
 
 }  // namespace rt::detail
