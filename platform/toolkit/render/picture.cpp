@@ -103,8 +103,8 @@ void OnAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data)
     rows[row] = true;
 }
 
-// PNG and BMP data cut short end without an error too, leaving the rows never reached blank;
-// their loaders report each row they fill, so a picture missing some is refused. A GIF image
+// BMP data cut short ends without an error too, leaving the rows never reached blank; its
+// loader reports each row it fills, so a picture missing some is refused. A GIF image
 // may cover only part of its canvas, but its loader reports a cut itself.
 bool EveryRowDecoded(const char* format, const DecodeWatch& watch) {
   if (std::strcmp(format, "gif") == 0) return true;
@@ -202,11 +202,6 @@ constexpr std::size_t kRecentPictureBytes = 64 * 1024;
 std::mutex g_recentMutex;
 std::deque<RecentPicture> g_recent;
 
-bool IsPng(std::span<const std::uint8_t> bytes) {
-  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  return bytes.size() >= 8 && std::equal(kSignature, kSignature + 8, bytes.begin());
-}
-
 struct PngReader {
   std::span<const std::uint8_t> bytes;
   std::size_t at = 0;
@@ -284,8 +279,8 @@ std::shared_ptr<const Picture> Picture::Decode(std::span<const std::uint8_t> byt
 
 std::shared_ptr<const Picture> Picture::DecodeAnew(std::span<const std::uint8_t> bytes,
                                                    bool repairZeroDelays) {
-  if (IsPng(bytes)) return DecodePng(bytes);
   const char* format = LoaderFor(bytes);
+  if (format && std::strcmp(format, "png") == 0) return DecodePng(bytes);  // cairo reads PNG
   if (!format || (std::strcmp(format, "jpeg") == 0 && !JpegReachesItsEnd(bytes)) ||
       (std::strcmp(format, "bmp") == 0 && !BmpHeaderSizeKnown(bytes)))
     return nullptr;
