@@ -132,20 +132,13 @@ void KillStalledDownload(benchmark::State& state) {
   state.counters["max_ms"] = *std::max_element(times.begin(), times.end()) * 1e3;
 }
 
-BENCHMARK(WebRequestBigBody)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("https")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
-BENCHMARK(CurlToolBigBody)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("https")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+// The program and the curl tool fetch the same big body, over http (0) and https (1).
+void BigBodyRuns(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(1)->ArgName("https")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+}
+
+BENCHMARK(WebRequestBigBody)->Apply(BigBodyRuns);
+BENCHMARK(CurlToolBigBody)->Apply(BigBodyRuns);
 BENCHMARK(WebRequestSmallHttps)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 BENCHMARK(KillStalledDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
