@@ -83,11 +83,23 @@ def netns_names():
     return {line.split()[0] for line in result.stdout.splitlines() if line.strip()}
 
 
-def can_make_namespace():
-    if os.geteuid() == 0:
+def can_make_namespace(as_user=()):
+    """Whether the run command can make its namespace, run as this process or under `as_user`."""
+    if os.geteuid() == 0 and not as_user:
         return True
-    return subprocess.run(["unshare", "--user", "--map-root-user", "--net", "--mount", "true"],
-                          capture_output=True).returncode == 0
+    return subprocess.run([*as_user, "unshare", "--user", "--map-root-user", "--net", "--mount",
+                           "true"], capture_output=True).returncode == 0
+
+
+def nobody():
+    """The user `nobody`, and the command prefix that runs a command as that user."""
+    user = pwd.getpwnam("nobody")
+    return user, ("setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups")
+
+
+def can_reach(as_user, *paths):
+    """Whether the user of `as_user` can read each of `paths`."""
+    return all(subprocess.run([*as_user, "test", "-r", path]).returncode == 0 for path in paths)
 
 
 class Run:
@@ -137,6 +149,12 @@ class Run:
         test.fail(f"no downloaded picture within {FIRST_PICTURE_SECONDS} s of the window; "
                   f"its output: {self.program.output()!r}")
 
+    def escape_shows_a_download_and_leaves_nothing(self):
+        self.wait_for_downloaded_picture()
+        self.program.key("Escape")
+        self.test.assertEqual(self.program.wait_exit(10), 0)
+        self.assert_left_nothing()
+
     def assert_left_nothing(self):
         test = self.test
         test.assertEqual(self.names(), set())
@@ -183,41 +201,30 @@ class RunCommand(SessionTest):
     def test_through_sudo_the_program_runs_as_the_user_who_called_it(self):
         if os.geteuid() != 0:
             self.skipTest("needs root")
-        nobody = pwd.getpwnam("nobody")
-        reach = subprocess.run(["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
-                                "--clear-groups", "test", "-r", RUN[1]])
-        if reach.returncode != 0:
+        user, as_user = nobody()
+        if not can_reach(as_user, RUN[1]):
             self.skipTest("the checkout is closed to other users")
-        run = Run(self, env={"SUDO_USER": "nobody"})
-        self.assertEqual(uid_of(run.program_pid), nobody.pw_uid)
+        run = Run(self, env={"SUDO_USER": user.pw_name})
+        self.assertEqual(uid_of(run.program_pid), user.pw_uid)
         # Only the shells that make and remove the namespace stay root; the host is the user's too.
-        self.assertEqual({uid_of(p) for p in run.pids if exe_name(p) != "bash"}, {nobody.pw_uid})
-        run.wait_for_downloaded_picture()
-        run.program.key("Escape")
-        self.assertEqual(run.program.wait_exit(10), 0)
-        run.assert_left_nothing()
+        self.assertEqual({uid_of(p) for p in run.pids if exe_name(p) != "bash"}, {user.pw_uid})
+        run.escape_shows_a_download_and_leaves_nothing()
 
     def test_a_user_who_is_not_root_gets_a_namespace_of_their_own(self):
         if os.geteuid() != 0:
             self.skipTest("run by a user who is not root, the tests above take this way")
-        nobody = pwd.getpwnam("nobody")
-        as_nobody = ("setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
-                     "--clear-groups")
-        if subprocess.run(as_nobody + ("unshare", "--user", "--map-root-user", "--net", "--mount",
-                                       "true"), capture_output=True).returncode != 0:
+        user, as_user = nobody()
+        if not can_make_namespace(as_user):
             self.skipTest("this system makes no namespace for a user who is not root")
-        if subprocess.run(as_nobody + ("test", "-r", RUN[1], "-a", "-x", PROGRAM)).returncode != 0:
+        if not can_reach(as_user, RUN_PROGRAM[1], PROGRAM):
             self.skipTest("the checkout is closed to other users")
         # The build folder is root's, so the program is started as the run command starts it
         # once it is built.
-        run = Run(self, command=as_nobody + RUN_PROGRAM, owner=nobody)
+        run = Run(self, command=as_user + RUN_PROGRAM, owner=user)
         self.assertEqual(len(run.namespaces), 1, "the program is not in a network of its own")
         self.assertEqual(run.names(), set(), "a named namespace for a user who is not root")
-        self.assertEqual({uid_of(p) for p in run.pids}, {nobody.pw_uid})
-        run.wait_for_downloaded_picture()
-        run.program.key("Escape")
-        self.assertEqual(run.program.wait_exit(10), 0)
-        run.assert_left_nothing()
+        self.assertEqual({uid_of(p) for p in run.pids}, {user.pw_uid})
+        run.escape_shows_a_download_and_leaves_nothing()
 
     def test_no_host_starts_the_program_alone(self):
         run = Run(self, "--no-host")
