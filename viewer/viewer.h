@@ -40,8 +40,8 @@ struct Globals {
   tk::ImageBox* toastBox = nullptr;
   tk::Label* toastText = nullptr;
   tk::Label* creditLabel = nullptr;
-  tk::ContextMenu* contextMenu =
-      nullptr;  // the toolkit fills it with its edit commands; unused here
+  // The toolkit fills it with its edit commands; nothing here uses them.
+  tk::ContextMenu* contextMenu = nullptr;
 
   tk::ImageBox& BackgroundPicture() const { return *imageBoxes[0]; }
   tk::ImageBox& PhotoBox() const { return *imageBoxes[1]; }

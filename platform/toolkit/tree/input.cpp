@@ -31,7 +31,7 @@ void UpdateHover(HostNode& host, int x, int y) {
 void OnPress(HostNode& host, int x, int y) {
   CancelTooltip(host);
   UpdateHover(host, x, y);
-  Node* node = host.HitTest(x, y);
+  Node* node = host.hover;                   // what is under the pointer
   if (!node || !node->TakesMouse()) return;  // the window system moves the window instead
   host.captured = node;
   host.focus = node;
