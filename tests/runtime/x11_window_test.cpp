@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,10 +65,12 @@ TEST(X11Window, LoopServesPostsKeysAndClicksAndEndsOnClose) {
       for (int n = 0; n < 200; ++n) PostMessageW(hwnd, kPing, 0, 0);
     });
   }
-  std::thread outside([&x] {
+  std::string centre;  // the screen's pixel at the window's centre, once the clicks are in
+  std::thread outside([&x, &centre] {
     x.Run("xdotool key Tab key Tab mousemove 400 300 click 1");
     for (int i = 0; i < 100 && g_seen.releases == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    centre = x.Run("import -window root -crop 1x1+400+300 -depth 8 txt:-");
     x.Run("xdotool key Escape");
   });
   EXPECT_EQ(rt::RunMessageLoop(), 0);
@@ -78,6 +81,7 @@ TEST(X11Window, LoopServesPostsKeysAndClicksAndEndsOnClose) {
   EXPECT_EQ(g_seen.keysTab, 2) << "the window had the keyboard focus without a window manager";
   EXPECT_EQ(g_seen.presses, 1);
   EXPECT_EQ(g_seen.releases, 1);
+  EXPECT_NE(centre.find("#2060A0"), std::string::npos) << "the frame on the screen: " << centre;
   EXPECT_EQ(rt::StartupWindow(), nullptr);
 }
 
