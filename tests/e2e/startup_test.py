@@ -56,8 +56,25 @@ VIEW_SWITCH = (90, 340)
 CARD_CENTRE = (225, 225)
 
 
+def shown_geometry(session, window):
+    """(x, y, width, height) on the screen of a window that is shown, or None: for a window that
+    is not shown or is gone."""
+    fields = {}
+    for line in session.run("xwininfo", "-id", window).splitlines():
+        key, _, value = line.strip().partition(":")
+        fields[key] = value.strip()
+    if fields.get("Map State") != "IsViewable":
+        return None
+    return tuple(int(fields[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+
 def shown_tooltip(session, program):
-    """(x, y, width, height) on the screen of the tooltip window shown now, or None."""
+    """(x, y, width, height) on the screen of the tooltip window shown now, or None.
+
+    The program keeps one tooltip window and moves and resizes it before mapping it, so a window
+    read while it was being shown could pair its new map state with its old size: a tooltip counts
+    only when two reads in a row find it shown with the same geometry."""
     tree = session.run("xwininfo", "-root", "-children")
     for line in tree.splitlines():
         parts = line.split()
@@ -65,11 +82,12 @@ def shown_tooltip(session, program):
             continue
         for token in parts:
             if "x" in token and "+" in token and token[0].isdigit():
-                size, x, y = token.split("+")[:3]
-                w, h = (int(v) for v in size.split("x"))
-                if 10 < h < 60 and 10 < w < 400 and \
-                        "IsViewable" in session.run("xwininfo", "-id", parts[0]):
-                    return int(x), int(y), w, h
+                w, h = (int(v) for v in token.split("+")[0].split("x"))
+                if not (10 < h < 60 and 10 < w < 400):
+                    continue
+                geometry = shown_geometry(session, parts[0])
+                if geometry and shown_geometry(session, parts[0]) == geometry:
+                    return geometry
     return None
 
 
