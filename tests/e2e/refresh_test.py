@@ -104,16 +104,19 @@ class Refresh(SessionTest):
 
     def test_card_view_downloads_nothing(self):
         program = self.start_program()
+        photo_pixel = program.window_shot().getpixel((150, 300))
         program.click(*VIEW_SWITCH)
-        time.sleep(0.3)
-        card_view = program.window_shot()
+
+        def card_view_shown():
+            shot = program.window_shot()
+            return shot if shot.getpixel((150, 300)) != photo_pixel else None
+        card_view = wait_until(card_view_shown, 3, what="the card view")
         program.click(430, 300)
         time.sleep(6)
         self.assertEqual(self.host.requests(), [])
         program.click(*VIEW_SWITCH)  # back: nothing until the next tick or click
-        time.sleep(0.3)
-        photo_view = program.window_shot()
-        self.assertNotEqual(card_view.getpixel((150, 300)), photo_view.getpixel((150, 300)))
+        wait_until(lambda: program.window_shot().getpixel((150, 300)) == photo_pixel, 3,
+                   what="the photo view again")
         self.assertEqual(self.host.requests(), [])
         save_artifact(card_view, "refresh-card-view.png")
         self.wait_requests(1, timeout=6)
